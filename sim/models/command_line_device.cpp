@@ -8,6 +8,15 @@
 namespace vesk::sim {
 namespace {
 
+// Builds an answer by appending: GCC 12 at -O3 reports a false -Wrestrict for
+// `"literal" + std::string&&`, so answers are not assembled with that operator.
+std::string Enclosed(std::string_view before, std::string_view body, std::string_view after) {
+  std::string text;
+  text.reserve(before.size() + body.size() + after.size());
+  text.append(before).append(body).append(after);
+  return text;
+}
+
 constexpr int64_t kVeskEpoch = 946684800;
 constexpr int64_t kSecondsPerDay = 86400;
 
@@ -150,7 +159,7 @@ void CommandLineDevice::HandleLine(std::string command, DeviceLine& out) {
   }
   lines_.push_back(command);
   if (config_.bootLoader == BootLoaderState::kActive) {
-    out.Send(command[0] == 'g' ? "+" + std::to_string(config_.bootLoaderVersion) + "+\r"
+    out.Send(command[0] == 'g' ? Enclosed("+", std::to_string(config_.bootLoaderVersion), "+\r")
                                : std::string("?\r"));
     return;
   }
@@ -209,7 +218,7 @@ std::string CommandLineDevice::Answer(const std::string& command, SimClock::time
     }
   }
   if (command == "get -ver") {
-    return "\r" + config_.versionWord + " " + config_.versionNumber + "\r>";
+    return Enclosed("\r", config_.versionWord + " " + config_.versionNumber, "\r>");
   }
   if (std::optional<std::string> answer = AnswerService(command)) {
     return *answer;
@@ -262,7 +271,7 @@ std::string CommandLineDevice::AnswerOld(const std::string& command, SimClock::t
            "\rResets: " + std::to_string(config_.resets) + "\r>";
   }
   if (command == "hertz" && config_.settings.count("padc")) {
-    return "\r" + setting("padc") + "\r>";
+    return Enclosed("\r", setting("padc"), "\r>");
   }
   if (command == "time") {
     return "\rDate\\Time: " + ClockText(now) + "\r>";
@@ -286,7 +295,7 @@ std::optional<std::string> CommandLineDevice::AnswerService(const std::string& c
     return serviceLoggedIn_ ? std::string("\rOK\r>") : std::string("\rERROR\r>");
   }
   if (command == "get -batt" && config_.batteryPercent) {
-    return "\r" + std::to_string(*config_.batteryPercent) + "\r>";
+    return Enclosed("\r", std::to_string(*config_.batteryPercent), "\r>");
   }
   if (command == "get -hver" && config_.hardwareRevision != '\0') {
     return std::string("\r") + config_.hardwareRevision + "\r>";
@@ -300,7 +309,7 @@ std::optional<std::string> CommandLineDevice::AnswerService(const std::string& c
 
 std::string CommandLineDevice::AnswerGet(const std::string& option, SimClock::time_point now) {
   if (option == "sec" && config_.clock == DeviceClock::kSeconds) {
-    return "\r" + std::to_string(ClockNow(now)) + "\r>";
+    return Enclosed("\r", std::to_string(ClockNow(now)), "\r>");
   }
   if (option == "t" && config_.clock == DeviceClock::kTimeAndDate) {
     return "\rDate\\Time: " + ClockText(now) + "\r>";
@@ -316,7 +325,7 @@ std::string CommandLineDevice::AnswerGet(const std::string& option, SimClock::ti
   if (it == config_.settings.end()) {
     return "\rUnsupported\r>";
   }
-  return "\r" + it->second + "\r>";
+  return Enclosed("\r", it->second, "\r>");
 }
 
 std::string CommandLineDevice::AnswerSet(const std::string& option, const std::string& value,

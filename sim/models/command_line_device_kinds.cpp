@@ -186,26 +186,39 @@ std::optional<CommandLineDeviceConfig> CommandLineDevicePreset(std::string_view 
   return std::nullopt;
 }
 
+namespace {
+
+// What a freshly started firmware holds for one setting.
+std::string_view BlankValueOf(const std::string& key, const std::string& value) {
+  if (key == "depth" || key == "ports") {
+    return "0 0 0 0 0";
+  }
+  if (key == "adc30" || key == "adc15") {
+    const bool shortForm = std::count(value.begin(), value.end(), ' ') == 2;
+    return shortForm ? "0 0 0" : "0 0 0 0 0 0 0 0 0 0 0";
+  }
+  if (key == "trait") {
+    return "255";
+  }
+  if (key == "i" || key == "sn" || key == "devid" || key == "site" || key == "build" ||
+      key == "apn" || key == "user" || key == "passwd" || key == "authkey" || key == "host" ||
+      key == "lat" || key == "long") {
+    return "";
+  }
+  return "0";
+}
+
+}  // namespace
+
 CommandLineDeviceConfig BlankOf(const CommandLineDeviceConfig& device) {
   CommandLineDeviceConfig blank = device;
   for (auto& [key, value] : blank.settings) {
     if (key == "rver") {
       continue;  // the radio's own version, not a setting
     }
-    if (key == "depth" || key == "ports") {
-      value = "0 0 0 0 0";
-    } else if (key == "adc30" || key == "adc15") {
-      const bool shortForm = std::count(value.begin(), value.end(), ' ') == 2;
-      value = shortForm ? "0 0 0" : "0 0 0 0 0 0 0 0 0 0 0";
-    } else if (key == "trait") {
-      value = "255";
-    } else if (key == "i" || key == "sn" || key == "devid" || key == "site" || key == "build" ||
-               key == "apn" || key == "user" || key == "passwd" || key == "authkey" ||
-               key == "host" || key == "lat" || key == "long") {
-      value = "";
-    } else {
-      value = "0";
-    }
+    // Built as a new string and moved in: GCC 12 at -O3 reports a false -Wrestrict when a literal
+    // is assigned in place here.
+    value = std::string(BlankValueOf(key, value));
   }
   return blank;
 }

@@ -1,0 +1,43 @@
+#include "update/front_end.h"
+
+#include <algorithm>
+
+#include "log/vesk_log.h"
+
+namespace vesk {
+
+unsigned BeepSoundOf(MessageStyle style) {
+  switch (style) {
+    case MessageStyle::kError:
+      return 0x10;
+    case MessageStyle::kInformation:
+      return 0x40;
+    case MessageStyle::kConfirmation:
+      return 0x20;
+    case MessageStyle::kWarning:
+    case MessageStyle::kCustom:
+      break;
+  }
+  return 0x30;
+}
+
+void UpdateFrontEnd::TellUser(const std::string& text, const std::string& caption,
+                              MessageStyle style) {
+  ShowMessage(text, caption, style);
+  LogWrite(log_, kLogFailure, "ErrorOK Told User:", "%s", text.c_str());
+}
+
+int UpdateFrontEnd::Ask(const std::string& text, const std::string& caption) {
+  return AskOkCancel(text, caption) ? 1 : -40;
+}
+
+void UpdateFrontEnd::SetProgress(int position) {
+  progress_ = std::clamp(position, 0, 100);
+  DrawProgress(progress_);
+}
+
+void UpdateFrontEnd::StepProgress(int by) {
+  SetProgress(progress_ + by);
+}
+
+}  // namespace vesk
