@@ -136,6 +136,9 @@ int BslFlashCommand::Run() {
   output.Note("Writing " + image + " to the " + std::string(DisplayNameOf(d)) + " on " + port_ +
               " (device type " + std::to_string(row) + ", flash " + Hex(d.flashStart) + "-" +
               Hex(d.flashEnd) + ", " + std::to_string(baud) + " baud)");
+  if (kBuildStandInImage && firmwarePath_.empty()) {
+    output.Note(kStandInImageNotice);
+  }
   const auto began = std::chrono::steady_clock::now();
 
   auto fail = [&](FlashStep step, int32_t code) {

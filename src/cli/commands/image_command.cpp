@@ -22,9 +22,17 @@ std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
+// The embedded image of a build that carries our stand-in rather than the maker's firmware.
+bool IsStandIn(const FirmwareImage& image) {
+  return kBuildStandInImage && !image.ownsImage;
+}
+
 void PrintText(const FirmwareImage& image) {
   const DeviceTypeRow& row = DeviceTypeRowOf(image.imageDeviceType);
   std::cout << "Image:        " << ImageName(image) << "\n";
+  if (IsStandIn(image)) {
+    std::cout << kStandInImageNotice << "\n";
+  }
   std::cout << "Version:      " << image.imageVersion << "\n";
   std::cout << "Device type:  " << static_cast<int>(image.imageDeviceType) << " ("
             << row.displayName << ")\n";
@@ -62,6 +70,7 @@ void PrintJson(const FirmwareImage& image) {
       {"checksum", ImageChecksum(image.imageText)},
       {"segments", segments},
       {"vectors", vectors},
+      {"standIn", IsStandIn(image)},
   };
   // File names are 8-bit text of any code page; never let one break the JSON.
   std::cout << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
