@@ -32,6 +32,10 @@ struct UpdateOutcome {
   // where it is.
   bool settingsFileKept = false;
   std::string settingsFilePath;
+  // The device kind asks for its post-update notice (the window shows it for
+  // `noticeDeviceType`, a row of the device-type table).
+  bool showNotice = false;
+  int32_t noticeDeviceType = 0;
   bool succeeded() const { return result >= 0; }
 };
 
