@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bsl/bsl_progress.h"
-#include "recording_front_end.h"
+#include "support/recording_front_end.h"
 #include "update/update_procedures.h"
 #include "update/updater_state.h"
 

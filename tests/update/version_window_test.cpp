@@ -2,7 +2,7 @@
 // service and factory mode asked whether to force the update.
 #include <gtest/gtest.h>
 
-#include "recording_front_end.h"
+#include "support/recording_front_end.h"
 #include "update/updater_state.h"
 #include "update/version_window.h"
 

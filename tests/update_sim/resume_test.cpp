@@ -1,0 +1,55 @@
+// An update whose cable is pulled in any phase is finished by running it again: the sensor ends
+// up with the new firmware and the address and serial number it had before the first run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sensor_update_fixture.h"
+
+namespace vesk::test {
+namespace {
+
+struct PullCase {
+  const char* name;
+  const char* status;  // the cable is pulled once this status shows...
+  int64_t afterBytes;  // ...and this many more bytes have reached the device
+};
+
+class SensorUpdateResumes : public SensorUpdateTest,
+                            public ::testing::WithParamInterface<PullCase> {};
+
+TEST_P(SensorUpdateResumes, RunningAgainFinishesTheUpdate) {
+  const PullCase& c = GetParam();
+  const UpdateOutcome first = Run([&](RecordingFrontEnd& ui) {
+    ui.onStatus = [&](const std::string& status) {
+      if (status == c.status) {
+        plug_->UnplugAfter(c.afterBytes);
+      }
+    };
+  });
+  ASSERT_LT(first.result, 0) << c.name;
+  ASSERT_TRUE(plug_->unplugged());
+
+  // The cable is back; the user presses Start again and answers OK to whatever is asked.
+  const UpdateOutcome second = Run();
+  ASSERT_EQ(second.result, 1) << c.name << ": " << (ui_->boxes.empty() ? "" : ui_->boxes[0].text);
+  for (const ShownBox& box : ui_->boxes) {
+    EXPECT_TRUE(box.question) << box.caption << ": " << box.text;
+  }
+  ExpectUpdatedWithSettings();
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, SensorUpdateResumes,
+    ::testing::Values(PullCase{"before_the_save", "Saving settings for this digital sensor...", 0},
+                      PullCase{"during_the_erase", "Erasing firmware memory...", 40},
+                      PullCase{"mid_upload", "Uploading new firmware code...", 30000},
+                      PullCase{"before_the_vectors",
+                               "Restarting the OMB-3 Rain Gauge, please wait...", 0},
+                      PullCase{"during_the_verification", "Checking new firmware...", 0},
+                      PullCase{"during_the_restore", "Restoring settings...", 20}),
+    [](const ::testing::TestParamInfo<PullCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vesk::test
