@@ -47,6 +47,10 @@ UpdateOutcome RunUpdate(UpdaterState& state, UpdateFrontEnd& frontEnd, TickSourc
     tick = [] { return TickMs(); };
   }
   UpdateOutcome outcome;
+  if (!state.link || !state.bslHost) {
+    outcome.result = -10;  // CreateEngines was not called
+    return outcome;
+  }
   state.frontEnd = &frontEnd;
   state.busy = true;
   state.keepGoing = true;
