@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "bsl/bsl_host.h"
 #include "models/command_line_device_kinds.h"
 #include "sensor_update_fixture.h"
 #include "serial/posix_serial_backend.h"
