@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PullCase{"before_the_vectors",
                                "Restarting the OMB-3 Rain Gauge, please wait...", 0},
                       PullCase{"during_the_verification", "Checking new firmware...", 0},
-                      PullCase{"during_the_restore", "Restoring settings...", 20}),
+                      PullCase{"during_the_restore", "Restoring settings...", 8}),
     [](const ::testing::TestParamInfo<PullCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
