@@ -24,7 +24,7 @@ struct WindowCase {
   bool repMode;
   bool answerOk;
   bool goesOn;
-  const char* text;  // nullptr: nothing shown
+  std::string text;  // empty: nothing shown
 };
 
 TEST(CheckVersionWindow, TellsOrAsksOutsideTheWindow) {
@@ -39,15 +39,14 @@ TEST(CheckVersionWindow, TellsOrAsksOutsideTheWindow) {
   DeviceDescriptor noWindow = Window(100, 202, 999);
   noWindow.checkVersionWindow = false;
   const WindowCase cases[] = {
-      {"no window", noWindow, false, true, true, nullptr},
-      {"lowest version inside", Window(202, 202, 999), false, true, true, nullptr},
-      {"highest version inside", Window(999, 202, 999), false, true, true, nullptr},
-      {"too old", Window(201, 202, 999), false, true, false, tooOld.c_str()},
-      {"too new", Window(400, 100, 399), false, true, false, tooNew.c_str()},
-      {"too old, forced in service mode", Window(201, 202, 999), true, true, true,
-       (tooOld + force).c_str()},
+      {"no window", noWindow, false, true, true, ""},
+      {"lowest version inside", Window(202, 202, 999), false, true, true, ""},
+      {"highest version inside", Window(999, 202, 999), false, true, true, ""},
+      {"too old", Window(201, 202, 999), false, true, false, tooOld},
+      {"too new", Window(400, 100, 399), false, true, false, tooNew},
+      {"too old, forced in service mode", Window(201, 202, 999), true, true, true, tooOld + force},
       {"too old, cancelled in service mode", Window(201, 202, 999), true, false, false,
-       (tooOld + force).c_str()},
+       tooOld + force},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,7 +58,7 @@ TEST(CheckVersionWindow, TellsOrAsksOutsideTheWindow) {
     ui.defaultAnswer = c.answerOk;
     state.frontEnd = &ui;
     EXPECT_EQ(CheckVersionWindow(state, c.descriptor), c.goesOn);
-    if (c.text == nullptr) {
+    if (c.text.empty()) {
       EXPECT_TRUE(ui.boxes.empty());
       continue;
     }
