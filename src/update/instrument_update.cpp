@@ -168,6 +168,23 @@ void RestoreInstrumentSettings(UpdaterState& state) {
   state.settingsRestored = true;
 }
 
+// Whether the boot loader of a device an earlier run left in the middle listens on the port. A
+// boot loader that is still connected answers the command line's questions with "?", which the
+// link cannot tell from an old device; asked directly, it says so.
+bool LoaderLeftListening(UpdaterState& state) {
+  DeviceDescriptor loader;
+  BuildDeviceDescriptor(state.bslHost->image.imageDeviceType, kVersionNotAsked, loader);
+  const int32_t r = BSLCheck(*state.bslHost, state.commPortName.c_str(),
+                             static_cast<uint32_t>(loader.bootBaud));
+  BSLDisconnect(*state.bslHost);
+  if (r == kBslActive || r == kBslWaiting) {
+    LogWrite(state.log, kLogResult, "VeskBSL",
+             "The device's boot loader still listens (%d): finishing an earlier update", r);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t UpdateInstrument(UpdaterState& state) {
@@ -178,7 +195,11 @@ int32_t UpdateInstrument(UpdaterState& state) {
   const std::string& product = state.productName;
 
   int32_t r = link.DPConnect(state.commPortName, kLinkBaudIndex, kLinkRetries, &state.descriptor);
-  const bool loaderListens = r == kBslActive || r == kBslWaiting;
+  bool loaderListens = r == kBslActive || r == kBslWaiting;
+  if (r < 0 && !loaderListens && r != -5 && r != -2) {
+    link.DPDisconnect(false);
+    loaderListens = LoaderLeftListening(state);
+  }
   if (r < 0 && !loaderListens) {
     const DeviceDescriptor& d = state.descriptor;
     ui.TellUser(

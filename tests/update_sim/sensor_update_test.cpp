@@ -52,7 +52,7 @@ bool Untouched(sim::SensorReaderModel& d) {
 
 TEST_F(SensorUpdateTest, FullRunRewritesTheSensorAndPutsItsSettingsBack) {
   const UpdateOutcome outcome = Run();
-  ASSERT_EQ(outcome.result, 1) << ui_->Captions().size();
+  ASSERT_EQ(outcome.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes[0].caption + ": " + ui_->boxes[0].text) << ReadFile(dir_.File("update.log"));
   EXPECT_TRUE(ui_->boxes.empty()) << ui_->boxes.front().caption << ": " << ui_->boxes.front().text;
   ExpectUpdatedWithSettings();
 
