@@ -52,9 +52,7 @@ class SensorUpdateTest : public ::testing::Test {
     plug_ = plug.get();
     server_ = std::make_unique<sim::DeviceServer>(std::move(plug), line);
     server_->Start();
-    if (!state_.link) {
-      state_.CreateEngines(std::make_unique<TracingBackend>(trace_), nullptr, pump_);
-    }
+    CreateEngines();
     state_.commPortName = server_->portPath();
     trace_.Clear();
     ui_ = std::make_unique<RecordingFrontEnd>(&log_);
@@ -62,6 +60,12 @@ class SensorUpdateTest : public ::testing::Test {
       prepare(*ui_);
     }
     return RunUpdate(state_, *ui_);
+  }
+
+  void CreateEngines() {
+    if (!state_.link) {
+      ASSERT_EQ(state_.CreateEngines(std::make_unique<TracingBackend>(trace_), nullptr, pump_), 0);
+    }
   }
 
   // Runs `fn` on the device while its server is held off.

@@ -45,14 +45,25 @@ std::optional<uint32_t> PauseAfter(const std::vector<LineEvent>& events, char by
   return std::nullopt;
 }
 
+// A 7KA (type 'z') with its calibrations, in place of the OMB-3.
+sim::SensorReaderConfig Seven() {
+  sim::SensorReaderConfig config = *sim::SensorReaderPreset("pelmirat-7ka");
+  config.sensor.address = '3';
+  config.sensor.version = 320;  // older than the image: only the type is in question
+  return config;
+}
+
 bool Untouched(sim::SensorReaderModel& d) {
   return !d.sensor().rewritten() && d.sensor().FirmwareRunning() &&
-         d.sensor().config().version == 325 && d.sensor().bootLoader().restarts() == 0;
+         d.sensor().bootLoader().restarts() == 0;
 }
 
 TEST_F(SensorUpdateTest, FullRunRewritesTheSensorAndPutsItsSettingsBack) {
   const UpdateOutcome outcome = Run();
-  ASSERT_EQ(outcome.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes[0].caption + ": " + ui_->boxes[0].text) << ReadFile(dir_.File("update.log"));
+  ASSERT_EQ(outcome.result, 1) << (ui_->boxes.empty()
+                                       ? ""
+                                       : ui_->boxes[0].caption + ": " + ui_->boxes[0].text)
+                               << ReadFile(dir_.File("update.log"));
   EXPECT_TRUE(ui_->boxes.empty()) << ui_->boxes.front().caption << ": " << ui_->boxes.front().text;
   ExpectUpdatedWithSettings();
 
@@ -126,7 +137,7 @@ TEST_P(SensorUpdateStops, ShowOneMessageAndCleanUp) {
   }
   const UpdateOutcome outcome = Run([](RecordingFrontEnd& ui) { ui.defaultAnswer = false; });
   if (c.result != 0) {
-    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.result, c.result) << ReadFile(dir_.File("update.log"));
   } else {
     EXPECT_LT(outcome.result, 0);
   }
@@ -218,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "updater.\n\nAre you sure you want to load older firmware.",
                  false},
         StopCase{"another sensor type, Cancel",
-                 [](sim::SensorReaderConfig& c) { c.sensor.typeChar = 'z'; },
+                 [](sim::SensorReaderConfig& c) { c = Seven(); },
                  {},
                  -40,
                  "Wrong Sensor Type",
@@ -277,13 +288,17 @@ TEST_F(SensorUpdateTest, APortAnotherProgramHoldsIsAConnectionError) {
 }
 
 TEST_F(SensorUpdateTest, QuestionsAnsweredOkLoadTheFirmwareAnyway) {
-  config_.sensor.version = 327;
-  config_.sensor.typeChar = 'z';
+  config_ = Seven();
+  config_.sensor.version = 457;
   const UpdateOutcome outcome = Run();
   ASSERT_EQ(outcome.result, 1);
   EXPECT_EQ(ui_->Captions(), (std::vector<std::string>{"Newer Firmware", "Wrong Sensor Type"}));
-  // The sensor is set to the type this updater is for.
-  WithDevice([](sim::SensorReaderModel& d) { EXPECT_EQ(d.sensor().config().typeChar, '^'); });
+  // The sensor is set to the type this updater is for, and keeps its calibrations and address.
+  WithDevice([](sim::SensorReaderModel& d) {
+    EXPECT_EQ(d.sensor().config().typeChar, '^');
+    EXPECT_EQ(d.sensor().config().address, '3');
+    EXPECT_EQ(d.sensor().config().calibration2, "1 1.44832 1.91683 2.35961 2.991");
+  });
 }
 
 TEST_F(SensorUpdateTest, QuorlCommunicationDeviceIsNotAskedForItsHardware) {
@@ -298,7 +313,7 @@ TEST_F(SensorUpdateTest, QuorlCommunicationDeviceIsNotAskedForItsHardware) {
 }
 
 TEST_F(SensorUpdateTest, ImageTheSensorCannotTakeIsRefusedBeforeAnythingIsErased) {
-  Run([](RecordingFrontEnd&) {});  // creates the engines
+  CreateEngines();
   FirmwareImage& image = state_.bslHost->image;
   image.imageText += "@0FA00" + std::string(64, 'A');  // into the boot loader's area
   image.imageLength = static_cast<uint32_t>(image.imageText.size());
