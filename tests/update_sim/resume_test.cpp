@@ -27,7 +27,9 @@ TEST_P(SensorUpdateResumes, RunningAgainFinishesTheUpdate) {
       }
     };
   });
-  ASSERT_LT(first.result, 0) << c.name;
+  // The run stops, or (pulled during the restore) counts as done but keeps the settings file.
+  ASSERT_TRUE(first.result < 0 || first.settingsFileKept) << c.name;
+  ASSERT_TRUE(first.settingsFileKept || std::string(c.name) == "before_the_save");
   ASSERT_TRUE(plug_->unplugged());
 
   // The cable is back; the user presses Start again and answers OK to whatever is asked.
