@@ -154,10 +154,22 @@ bool CliFrontEnd::AskOkCancel(const std::string& text, const std::string& captio
 }
 
 void CliFrontEnd::DrawProgress(int position) {
-  if (output_.mode() == OutputMode::kJson) {
-    output_.Event("progress", {{"position", position}});
-  } else {
-    output_.Progress("status", static_cast<uint64_t>(position), 100);
+  switch (output_.mode()) {
+    case OutputMode::kJson:
+      output_.Event("progress", {{"position", position}});
+      return;
+    case OutputMode::kLines:
+      // One line each time the whole update passes another tenth, under the current status.
+      if (position / 10 > shownTenth_) {
+        shownTenth_ = position / 10;
+        output_.Progress("status", static_cast<uint64_t>(position), 100);
+      }
+      return;
+    case OutputMode::kBar:
+      if (position > 0) {
+        output_.Progress("status", static_cast<uint64_t>(position), 100);
+      }
+      return;
   }
 }
 

@@ -61,6 +61,7 @@ class CliFrontEnd final : public UpdateFrontEnd {
   std::string lastCaption_;
   bool settingsProblem_ = false;
   bool eraseStarted_ = false;
+  int shownTenth_ = 0;
   bool cancelledForNoTerminal_ = false;
 };
 
