@@ -55,3 +55,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+// A sensor whose firmware an earlier run erased sits in its boot loader, waiting: it cannot tell
+// its settings, but the earlier run's file has them. Without that file the run stops as always.
+TEST_F(SensorUpdateTest, BlankSensorIsFinishedWithTheEarlierRunsSettings) {
+  config_.sensor.bootLoader.start = sim::BootloaderMode::kWaiting;
+  config_.sensor.bootLoader.oldFirmware = false;
+  const std::string earlier =
+      "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\ntype=\"Digital "
+      "Sensor\"\r\nidentity=\"NORQUIL OMB-3 325R3-10442\"\r\naddress=\"3\"\r\naddressInt=\"51\"\r\n"
+      "calibration=\"\"\r\ncalibration2=\"\"\r\nsn=\"R3-10442\"\r\n";
+  WriteFile(dir_.File("OMB-3 Rain Gauge.settings.txt"), earlier);
+
+  const UpdateOutcome outcome = Run();
+  ASSERT_EQ(outcome.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes.back().text);
+  ASSERT_FALSE(ui_->boxes.empty());
+  EXPECT_EQ(ui_->boxes[0].caption, "Settings Retrieve Error");
+  EXPECT_TRUE(ui_->boxes[0].question);
+  ExpectUpdatedWithSettings();
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+TEST_F(SensorUpdateTest, BlankSensorWithoutSavedSettingsStops) {
+  config_.sensor.bootLoader.start = sim::BootloaderMode::kWaiting;
+  config_.sensor.bootLoader.oldFirmware = false;
+  const UpdateOutcome outcome = Run();
+  EXPECT_LT(outcome.result, 0);
+  EXPECT_EQ(ui_->Captions(), std::vector<std::string>{"Settings Error"});
+}
+
+}  // namespace
+}  // namespace vesk::test
