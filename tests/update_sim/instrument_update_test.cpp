@@ -124,12 +124,19 @@ TEST_F(InstrumentUpdateTest, StopsShowOneMessage) {
     int32_t result;
     const char* caption;
     std::string text;
+    bool question = false;
   };
   const Case cases[] = {
       {"battery at 9 percent", [](sim::CommandLineDeviceConfig& c) { c.batteryPercent = 9; }, false,
        kUpdateBatteryLow, "Batteries Too Low",
        "The battery power is too low!\n\nPlease replace the batteries before running this "
        "updater."},
+      {"newer firmware in the instrument, Cancel",
+       [](sim::CommandLineDeviceConfig& c) { c.versionNumber = "3.41"; }, false, kUpdateCancelled,
+       "Newer Firmware",
+       "The firmware in your RJ8 Pro\nis newer than the version in this updater.\n\nAre you "
+       "sure you want to load older firmware.",
+       true},
       {"another kind of instrument",
        [](sim::CommandLineDeviceConfig& c) { c = *sim::InstrumentPreset("sx"); }, false,
        kUpdateWrongDevice, "Wrong Device",
@@ -154,7 +161,7 @@ TEST_F(InstrumentUpdateTest, StopsShowOneMessage) {
     ASSERT_EQ(ui_->boxes.size(), 1u);
     EXPECT_EQ(ui_->boxes[0].caption, c.caption);
     EXPECT_EQ(ui_->boxes[0].text, c.text);
-    EXPECT_EQ(ui_->boxes[0].question, c.factoryMode);
+    EXPECT_EQ(ui_->boxes[0].question, c.factoryMode || c.question);
     WithDevice([](sim::InstrumentModel& d) { EXPECT_EQ(d.firmwareStarts(), 0); });
   }
 }

@@ -68,7 +68,7 @@ CLI::App* UpdateCommand::Register(CLI::App& app) {
             }
             return "not a sensor type: " + name + " (one of " + SensorTypeCaptions() + ")";
           },
-          "NAME"));
+          ""));
   sub->add_flag("--rep", rep_,
                 "Service mode: a failed settings save or a refused version may be overridden");
   sub->add_flag("--factory", factory_, "Factory mode (includes service mode)");
