@@ -3,6 +3,7 @@
 // against the memory map, a running firmware, --dry-run) and the check of the restart.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "bsl/embedded_firmware.h"
@@ -291,10 +292,16 @@ TEST_F(BslFlashCli, RefusesBeforeErasingAnything) {
 
 TEST_F(BslFlashCli, DryRunSaysWhatWouldHappenAndChangesNothing) {
   StartDevice(Rescue(kDigitalSensorDeviceType));
-  const CliRun run =
-      cli.Run({"bsl-flash", "--port", server->portPath(), "--dry-run", "--log", dir.File("log")});
+  // Reached through a path as long as the ones under /dev/serial/by-id.
+  const std::string folder = dir.File("usb-Norquil_Devices_Serial_Cable_A1B2C3D4-if00");
+  std::filesystem::create_directory(folder);
+  const std::string port = folder + "/port0";
+  ASSERT_GE(port.size(), 70u);
+  std::filesystem::create_symlink(server->portPath(), port);
+  const CliRun run = cli.Run({"bsl-flash", "--port", port, "--dry-run", "--log", dir.File("log")});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("A VeskBSL boot loader waits for a connection on "), std::string::npos)
+  EXPECT_NE(run.out.find("A VeskBSL boot loader waits for a connection on " + port),
+            std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("Would erase 3 INFO segments of 64 bytes from 1000 and the flash from "
                          "8000 to F9FF."),

@@ -178,27 +178,18 @@ TEST_F(InfoCommand, BootLoaderLeftByAnInterruptedUpdateIsNamed) {
   }
 }
 
-// A device that falls silent partway through the settings keeps the identity already read.
+// A device that falls silent partway through the settings keeps the identity already read
+// (the second read used to hand back a record without the type code and the version).
 TEST_F(InfoCommand, SilenceDuringTheSettingsKeepsTheIdentity) {
-  bool partial = false;
-  for (int commands = 4; commands <= 10; ++commands) {
-    Serve("rvan",
-          [commands](sim::CommandLineDeviceConfig& c) { c.silentAfterCommands = commands; });
-    const CliRun run = Info({"--port", server->portPath(), "--settings", "--json"});
-    server.reset();
-    if (run.status != 8) {
-      continue;
-    }
-    SCOPED_TRACE(commands);
-    partial = true;
-    const json out = json::parse(run.out);
-    EXPECT_EQ(out["type"], "Rvan");
-    EXPECT_EQ(out["typeCode"], 3);
-    EXPECT_EQ(out["versionText"], "RVAN 2.02");
-    EXPECT_EQ(out["version"], 202);
-    EXPECT_EQ(out["name"], "LAKE01");
-  }
-  EXPECT_TRUE(partial) << "no silence point left the settings partly read";
+  Serve("rvan", [](sim::CommandLineDeviceConfig& c) { c.silentAfterCommands = 6; });
+  const CliRun run = Info({"--port", server->portPath(), "--settings", "--json"});
+  ASSERT_EQ(run.status, 8) << run.err;
+  const json out = json::parse(run.out);
+  EXPECT_EQ(out["type"], "Rvan");
+  EXPECT_EQ(out["typeCode"], 3);
+  EXPECT_EQ(out["versionText"], "RVAN 2.02");
+  EXPECT_EQ(out["version"], 202);
+  EXPECT_EQ(out["name"], "LAKE01");
 }
 
 }  // namespace

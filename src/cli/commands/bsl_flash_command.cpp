@@ -335,6 +335,10 @@ int BslFlashCommand::Run() {
                                  ? "The device took the vectors and restarts"
                                  : "The device restarted without acknowledging the vectors");
 
+  // The time of the rewrite itself, from connecting to the vectors (as it always was measured).
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
   // Whether the new firmware runs: it answers with its command line once it has restarted; a
   // boot loader answering instead means the firmware does not start.
   // A boot loader may answer for a moment while the device starts; only the command line ends
@@ -370,8 +374,6 @@ int BslFlashCommand::Run() {
     output.StepDone("restart", "Warning: " + warning);
   }
 
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   char summary[64];
   std::snprintf(summary, sizeof summary, "Successfully updated firmware in %.0f seconds.", seconds);
   LogWrite(&log, kLogResult, kCliTag, "%s", summary);
