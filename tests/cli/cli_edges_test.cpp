@@ -72,9 +72,14 @@ TEST(CliEdges, LogFileProblems) {
   EXPECT_EQ(LogFileProblem(dir.File("new.log")), "");
   EXPECT_NE(LogFileProblem(dir.path().string()).find("is a folder"), std::string::npos);
   EXPECT_NE(LogFileProblem(dir.File("none/new.log")).find("does not exist"), std::string::npos);
+}
+
+TEST(CliEdges, LogFilesThisUserMayNotWrite) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "permissions do not bind root";
   }
+  TempDir dir;
+  WriteFile(dir.File("old.log"), "earlier lines\n");
   ::chmod(dir.File("old.log").c_str(), 0400);
   EXPECT_NE(LogFileProblem(dir.File("old.log")).find("Permission denied"), std::string::npos);
   ::mkdir(dir.File("locked").c_str(), 0500);
