@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   }
   app.set_version_flag("--version", version);
   app.require_subcommand(0, 1);
+  app.footer(
+      "Each subcommand's --help lists its options and exit status. Without a subcommand this "
+      "help goes to the error output and the exit status is 2.");
 
   std::vector<std::unique_ptr<vesk::cli::Subcommand>> commands = vesk::cli::AllSubcommands();
   std::vector<std::pair<CLI::App*, vesk::cli::Subcommand*>> registered;
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
       return command->Run();
     }
   }
-  std::cout << app.help();
-  return 0;
+  // No job given is a usage error: a script that forgot its subcommand must not pass.
+  std::cerr << app.help();
+  return 2;
 }
