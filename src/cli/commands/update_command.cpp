@@ -16,6 +16,7 @@
 #include "cli/device_options.h"
 #include "cli/interrupt_request.h"
 #include "cli/progress_output.h"
+#include "device/vesk_protocol.h"
 #include "log/vesk_log.h"
 #include "update/run_update.h"
 #include "update/sensor_type_menu.h"
@@ -177,6 +178,11 @@ int UpdateCommand::Run() {
   }
 
   const UpdateOutcome outcome = RunUpdate(state, frontEnd);
+  const PortError& openError = state.link->protocol->lastOpenError;
+  if (outcome.result < 0 && openError.trouble == PortTrouble::kDenied) {
+    // The window's text says "in use by another application" for both; here we can say which.
+    output.Note(PortOpenFailureText(port_, -openError.code, openError));
+  }
   const int exitCode =
       UpdateExitCode(outcome.result, frontEnd.lastCaption(), frontEnd.settingsProblem(),
                      interrupt.Requested(), frontEnd.eraseStarted());
