@@ -475,7 +475,9 @@ int VeskSDI12::SDISetSensorCalibration(std::optional<std::string_view> text) {
   int result = WriteLoop("?X5" + first + "!", sdi::kNothingDone,
                          "SDISetSensorCalibration successfully set sensor X5 calibration to \"%s\"",
                          first, "SDISetSensorCalibration recieved error %i for X5");
-  if (WritesSecondCalibration(typeChar)) {
+  // An empty second calibration is one the sensor never gave; writing it would erase the one
+  // the sensor holds.
+  if (WritesSecondCalibration(typeChar) && calibration2[0] != '\0') {
     const std::string second(TextOf(calibration2));
     result = WriteLoop("?Xb" + second + "!", result,
                        "SDISetSensorCalibration successfully set sensor Xb calibration to \"%s\"",
