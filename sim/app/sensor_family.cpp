@@ -55,6 +55,8 @@ void SensorFamily::AddOptions(CLI::App& app) {
       ->add_option("--sensor-silent-tries", silentTries_,
                    "The sensor ignores its first N commands (it still answers the \"?!\" probe)")
       ->check(CLI::Range(0, 1000));
+  group->add_flag("--sensor-refuse-writes", refuseWrites_,
+                  "The sensor answers calibration and serial-number writes with \"ERROR\"");
   group->add_flag("--sensor-never-answers", neverAnswers_,
                   "The sensor answers nothing, not even the probe");
   group
@@ -94,6 +96,7 @@ std::unique_ptr<DeviceModel> SensorFamily::Make(const std::string& device) {
   sensor.corruptAfterUpdate = corruptAfterUpdate_;
   sensor.silentCommands = silentTries_;
   sensor.neverAnswers = neverAnswers_;
+  sensor.refuseWrites = refuseWrites_;
   if (bootLoaderStart_ == "waiting") {
     sensor.bootLoader.start = BootloaderMode::kWaiting;
   } else if (bootLoaderStart_ == "connected") {

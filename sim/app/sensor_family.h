@@ -29,6 +29,7 @@ class SensorFamily final : public DeviceFamily {
   bool corruptAfterUpdate_ = false;
   int silentTries_ = 0;
   bool neverAnswers_ = false;
+  bool refuseWrites_ = false;
   std::string bootLoaderStart_;
   bool compact_ = false;
   std::string image_;

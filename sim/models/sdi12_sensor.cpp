@@ -116,6 +116,12 @@ std::optional<std::string> Sdi12Sensor::Command(std::string_view command) {
     config_.address = next;
     return std::string(1, next);
   }
+  const bool write = (body.starts_with("X5") && config_.hasCalibration) ||
+                     (body.starts_with("Xb") && config_.hasCalibration2) ||
+                     (body.starts_with("X#") && body.size() > 2);
+  if (write && config_.refuseWrites) {
+    return a + "ERROR";
+  }
   if (body == "X4" && config_.hasCalibration) {
     return Value(config_.calibration);
   }

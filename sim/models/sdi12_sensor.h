@@ -56,6 +56,7 @@ struct Sdi12SensorConfig {
   // probe "?!" is still answered, so the host retries).
   int silentCommands = 0;
   bool neverAnswers = false;        // silent to everything, the probe included
+  bool refuseWrites = false;        // calibration and serial-number writes answered "aERROR"
   bool corruptAfterUpdate = false;  // "?post!" says "Code Corrupt" once firmware was rewritten
 
   // The boot loader behind the sensor's serial port (hasBootLoader false: "No BSL"; start:

@@ -16,8 +16,8 @@
 //   '`'  (grave accent)      back to the reader's command line.
 //
 // The reader's command line does not know the sensor. Opening the port again (raising DTR) puts
-// the reader back on its command line but leaves the sensor as it is; a pseudo-terminal cannot
-// show the simulator an open, so a test or the simulator program calls PortOpened() for it.
+// the reader back on its command line but leaves the sensor as it is (the server reports opens
+// of the pseudo-terminal as OnHostOpened).
 #pragma once
 
 #include <chrono>
@@ -58,6 +58,7 @@ class SensorReaderModel final : public DeviceModel {
 
   void OnReceive(std::string_view bytes, DeviceLine& line) override;
   void OnTimer(DeviceLine& line) override;
+  void OnHostOpened(DeviceLine& /*line*/) override { PortOpened(); }
   uint32_t DeviceBaud() const override { return baud_; }
   std::string Describe() const override;
 

@@ -258,6 +258,44 @@ TEST_F(SensorAccess, SetAllReportsTheCalibrationFailureFirst) {
   EXPECT_TRUE(Logged("SDISetSensorCalibration did not set sensor calibration"));
 }
 
+TEST_F(SensorAccess, RefusedWritesAreTriedAgainAndReported) {
+  Serve("pelmirat-tlq4",
+        [](sim::SensorReaderConfig& config) { config.sensor.refuseWrites = true; });
+  ASSERT_EQ(sdi.SDIGetAll(), 1);
+  sdi.tries = 3;
+  EXPECT_EQ(sdi.SDISetSensorSN(), sdi::kRefused);
+  EXPECT_EQ(sdi.SDISetSensorCalibration(), sdi::kRefused);
+  const auto commands = SensorCommands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "?X#T4-55120!"), 3);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "?X50.0 1.0021 0.0 0.9987!"), 3);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "?Xb25.0 0.0031 1.0!"), 3);
+  EXPECT_TRUE(Logged("SDISetSensorCalibration did not set sensor calibration"));
+
+  // Nothing to send is nothing done, and nothing goes out.
+  sdi.sn.fill('\0');
+  EXPECT_EQ(sdi.SDISetSensorSN(), 0);
+  EXPECT_EQ(sdi.SDISetSensorCalibration(""), 0);
+  EXPECT_EQ(SensorCommands().size(), commands.size());
+  EXPECT_TRUE(Logged("SDISetSensorSN didn't find a valid serial number"));
+  EXPECT_TRUE(Logged("SDISetSensorCalibration doesn't have a valid X5 calibration string"));
+}
+
+TEST_F(SensorAccess, ReopenedPortPutsTheReaderBackOnItsCommandLine) {
+  Serve("pelmirat-7ka");
+  ASSERT_EQ(sdi.SDIInvokeVeskBSL(), 1);
+  auto reader = [this] {
+    return server->WithModel<sim::SensorReaderModel>(
+        [](sim::SensorReaderModel& m) { return m.mode(); });
+  };
+  ASSERT_TRUE(Eventually([&] { return reader() == sim::ReaderMode::kTransparent; }));
+  DSClose(port);
+  ASSERT_EQ(DSOpen(port, server->portPath(), 9600), 1);
+  EXPECT_TRUE(Eventually([&] { return reader() == sim::ReaderMode::kCommandLine; }));
+  // The sensor is left as it was: in its boot loader.
+  EXPECT_EQ(OnSensor([](sim::Sdi12Sensor& s) { return s.bootLoader().mode(); }),
+            sim::BootloaderMode::kConnected);
+}
+
 TEST_F(SensorAccess, BootLoaderStartAndItsAbsence) {
   Serve("pelmirat-7ka",
         [](sim::SensorReaderConfig& config) { config.sensor.bootLoader.hasBootLoader = false; });
