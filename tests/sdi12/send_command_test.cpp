@@ -2,6 +2,7 @@
 // try and the switching of the attention, as the bytes reach the reader.
 #include <gtest/gtest.h>
 
+#include "models/scripted_peer.h"
 #include "sensor_fixture.h"
 
 namespace vesk::test {
@@ -80,6 +81,27 @@ TEST_F(SendCommand, ClosedPortEndsWithTheSerialFailure) {
   EXPECT_EQ(length, 0u);
   EXPECT_TRUE(Logged("VeskSDI12: SDISendCommand got unexpected response (-21) from DCommWrite"));
   EXPECT_EQ(Wire(), "");
+}
+
+// Answers that are neither "OK" nor "ERROR", from a sensor a script plays.
+TEST_F(SendCommand, AnswersThatConfirmNothing) {
+  auto peer = std::make_unique<sim::ScriptedPeer>();
+  peer->When("?X5", "0OK\r").When("?Xb", "0\r").When("?X#!", "0 \r").When("?X#", "0\r");
+  ServeModel(std::move(peer));
+  sdi.tries = 2;
+  sdi.typeChar = 'z';
+  CopyTruncated(sdi.calibration, "1 2 3");
+  CopyTruncated(sdi.calibration2, "4 5 6");
+  // The first calibration went in, the second never did: that is no success.
+  EXPECT_EQ(sdi.SDISetSensorCalibration(), sdi::kAttemptSilent);
+  EXPECT_TRUE(
+      Logged("SDISetSensorCalibration successfully set sensor X5 calibration to \"1 2 3\""));
+  EXPECT_TRUE(Logged("SDISetSensorCalibration did not set sensor calibration"));
+  // A blank after the address and nothing else is no serial number.
+  EXPECT_EQ(sdi.SDIGetSensorSN(), 0);
+  EXPECT_EQ(TextOf(sdi.sn), "");
+  CopyTruncated(sdi.sn, "SN7");
+  EXPECT_EQ(sdi.SDISetSensorSN(), sdi::kAttemptSilent);
 }
 
 }  // namespace

@@ -43,6 +43,15 @@ class SensorThroughReader : public testing::Test {
     start = server->Received().size();
   }
 
+  // Any device at the far end, with no reader switching in front of it.
+  void ServeModel(std::unique_ptr<sim::DeviceModel> model) {
+    server = std::make_unique<sim::DeviceServer>(std::move(model));
+    server->Start();
+    ASSERT_EQ(DSOpen(port, server->portPath(), 9600), 1);
+    sdi.timeout = 300;
+    start = 0;
+  }
+
   void Write(std::string_view bytes) {
     size_t written = 0;
     ASSERT_EQ(DSWrite(port, bytes.data(), bytes.size(), written), static_cast<int>(bytes.size()));
