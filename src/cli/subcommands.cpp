@@ -1,6 +1,7 @@
 #include "cli/subcommands.h"
 
 #include "cli/commands/bsl_flash_command.h"
+#include "cli/commands/check_update_command.h"
 #include "cli/commands/image_command.h"
 #include "cli/commands/info_command.h"
 
@@ -12,6 +13,7 @@ std::vector<std::unique_ptr<Subcommand>> AllSubcommands() {
   commands.push_back(std::make_unique<ImageCommand>());
   commands.push_back(std::make_unique<BslFlashCommand>());
   commands.push_back(std::make_unique<InfoCommand>());
+  commands.push_back(std::make_unique<CheckUpdateCommand>());
   return commands;
 }
 
