@@ -110,6 +110,8 @@ HttpAnswer Perform(CURL* curl, const std::string& url, size_t maxAnswerBytes,
   if (code == CURLE_OK) {
     answer.ok = true;
     answer.body = std::move(transfer.body);
+  } else if (transfer.aborted) {
+    answer.error = kHttpStoppedText;
   } else if (transfer.tooLarge) {
     answer.error = "The answer is larger than " + std::to_string(maxAnswerBytes) + " bytes.";
   } else {

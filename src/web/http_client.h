@@ -23,6 +23,9 @@ struct HttpAnswer {
   bool aborted = false;   // the progress callback asked to stop (then not ok)
 };
 
+// The error of a request that its progress callback stopped.
+inline constexpr char kHttpStoppedText[] = "The request was stopped.";
+
 // Called while a request runs with the bytes to upload (0 while unknown) and those sent so far.
 // Returning false aborts the request.
 using HttpProgress = std::function<bool(int64_t uploadTotal, int64_t uploadNow)>;

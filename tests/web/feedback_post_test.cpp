@@ -180,6 +180,7 @@ TEST(FeedbackPost, ProgressFollowsTheUploadAndCanStopIt) {
   const FeedbackPost stopped =
       PostFeedback(script.Host(), parts, [](int64_t, int64_t now) { return now == 0; });
   EXPECT_EQ(stopped.code, -1000);
+  EXPECT_EQ(stopped.error, kHttpStoppedText);
 }
 
 TEST(FeedbackAttachment, FilesThatCannotBeSentSayWhy) {
