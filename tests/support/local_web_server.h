@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,40 +25,40 @@ struct ReceivedPart {
 
 class LocalWebServer {
  public:
-  LocalWebServer() {
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-      ::unsetenv(name);
-    }
-  }
+  // Plain HTTP.
+  LocalWebServer() : LocalWebServer(std::make_unique<httplib::Server>(), "http") {}
+  // HTTPS with the certificate and key in these PEM files.
+  LocalWebServer(const std::string& certificate, const std::string& key)
+      : LocalWebServer(std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str()),
+                       "https") {}
   ~LocalWebServer() { Stop(); }
   LocalWebServer(const LocalWebServer&) = delete;
   LocalWebServer& operator=(const LocalWebServer&) = delete;
 
-  httplib::Server& server() { return server_; }
+  httplib::Server& server() { return *server_; }
 
   // Starts serving; returns once the server accepts connections.
   void Start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) {
       std::this_thread::yield();
     }
   }
 
   void Stop() {
     if (thread_.joinable()) {
-      server_.stop();
+      server_->stop();
       thread_.join();
     }
   }
 
-  // The address to configure as the web host ("http://127.0.0.1:PORT").
-  std::string Host() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // The address to configure as the web host ("http://127.0.0.1:PORT", or https).
+  std::string Host() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
 
   // Serves `body` at `path` for GET.
   void ServeText(const std::string& path, const std::string& body) {
-    server_.Get(path, [body](const httplib::Request&, httplib::Response& response) {
+    server_->Get(path, [body](const httplib::Request&, httplib::Response& response) {
       response.set_content(body, "text/plain");
     });
   }
@@ -78,7 +79,16 @@ class LocalWebServer {
   }
 
  private:
-  httplib::Server server_;
+  LocalWebServer(std::unique_ptr<httplib::Server> server, std::string scheme)
+      : server_(std::move(server)), scheme_(std::move(scheme)) {
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      ::unsetenv(name);
+    }
+  }
+
+  std::unique_ptr<httplib::Server> server_;
+  std::string scheme_;
   std::thread thread_;
   int port_ = 0;
 };

@@ -150,5 +150,20 @@ TEST(VersionCheck, NothingIsAskedWithoutAPathOrAVersion) {
   EXPECT_EQ(requests, 0);
 }
 
+// Someone between the user and the service can present a certificate of their own making, but
+// nobody trusts it: the check fails rather than offer their link.
+TEST(VersionCheck, AServiceWithAnUntrustedCertificateIsRefused) {
+  const std::string folder = std::string(VESKBSL_SOURCE_DIR) + "/tests/fixtures/tls/";
+  LocalWebServer impostor(folder + "self_signed.pem", folder + "self_signed.key");
+  ASSERT_TRUE(impostor.server().is_valid());
+  impostor.ServeText(kPath, "999 http://www.norquil.example/evil.exe");
+  impostor.Start();
+  ASSERT_EQ(impostor.Host().rfind("https://", 0), 0u);
+
+  const VersionCheck check = FetchVersionFile(impostor.Host(), kPath, kCurrent);
+  EXPECT_EQ(check.code, -1001);
+  EXPECT_NE(check.message.find("certificate"), std::string::npos) << check.message;
+}
+
 }  // namespace
 }  // namespace vesk::test
