@@ -1,5 +1,7 @@
 #include "ui/web/web_actions.h"
 
+#include <QCoreApplication>
+
 #include "log/vesk_log.h"
 #include "web/feedback_form.h"
 
@@ -17,7 +19,9 @@ void SendFeedbacktoNorquil(TfrmWeb& web, VeskLog* log, const FeedbackLaunch& lau
   info.softwareVersion = launch.softwareVersion;
   info.defaultRecipient = kDefaultFeedbackRecipient;
   info.attachment1 = launch.errorLogPath;
-  info.installFolder = launch.installFolder;
+  info.installFolder = launch.installFolder.empty()
+                           ? QCoreApplication::applicationDirPath().toStdString()
+                           : launch.installFolder;
   web.SetFormInfo(info);
 
   if (log != nullptr) {

@@ -30,7 +30,7 @@ struct FeedbackLaunch {
   std::string windowCaption;    // the main window's caption ("OMB-3 Rain Gauge Firmware Updater")
   std::string softwareVersion;  // the text of userText2 ("OMB-3 3.26")
   std::string errorLogPath;     // the log file, attached to every submission
-  std::string installFolder;    // the program's folder: where the file dialog starts
+  std::string installFolder;    // where the file dialog starts; empty: the program's folder
 };
 
 // Opens the feedback window: hands it the texts, cuts the log to its last 32 KB (or notes in the
