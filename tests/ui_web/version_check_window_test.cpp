@@ -105,6 +105,13 @@ TEST_F(WebWindowTest, TheStoredHostIsTheOneTheCommandLineReads) {
   EXPECT_EQ(TfrmWeb::WebHost(), "http://127.0.0.1:9");
 }
 
+TEST(WebWindowOf, TheMainWindowKeepsOneFeedbackWindow) {
+  QWidget mainWindow;
+  TfrmWeb& web = WebWindowOf(&mainWindow);
+  EXPECT_EQ(web.parentWidget(), &mainWindow);
+  EXPECT_EQ(&WebWindowOf(&mainWindow), &web);
+}
+
 TEST_F(WebWindowTest, OpeningTheFormCutsTheLogOrNotesThatItWasEmpty) {
   FeedbackLaunch launch{"OMB-3 Rain Gauge Firmware Updater", "OMB-3 3.26", LogPath(),
                         dir_.path().string()};

@@ -7,6 +7,13 @@
 
 namespace vesk {
 
+TfrmWeb& WebWindowOf(QWidget* mainWindow) {
+  if (auto* existing = mainWindow->findChild<TfrmWeb*>(QString(), Qt::FindDirectChildrenOnly)) {
+    return *existing;
+  }
+  return *new TfrmWeb(mainWindow);
+}
+
 void CheckForNewerVersion(TfrmWeb& web, bool userInitiated, uint32_t updaterFirmwareVersion,
                           const std::string& versionFinderPath, const std::string& productName) {
   web.FindNewerVersion(updaterFirmwareVersion, versionFinderPath, !userInitiated,

@@ -1,10 +1,11 @@
-// What the main window's menus and start-up timer call for the web features. The main window
-// creates one TfrmWeb (with itself as parent) when it is created and keeps it for its lifetime.
+// What the main window's menus and start-up timer call for the web features. The feedback
+// window is a child of the main window, made at its first use (WebWindowOf):
 //
-//   tWebCheck (start-up, quiet):   CheckForNewerVersion(*frmWeb, false, version, path, product)
+//   tWebCheck (start-up, quiet):   CheckForNewerVersion(WebWindowOf(w), false, version, path,
+//                                                       productName)
 //   "Check for Newer Firmware Version":
-//                                  CheckForNewerVersion(*frmWeb, true, version, path, product)
-//   "Send Feedback to Norquil...": SendFeedbacktoNorquil(*frmWeb, log, launch)
+//                                  CheckForNewerVersion(WebWindowOf(w), true, ...)
+//   "Send Feedback to Norquil...": SendFeedbacktoNorquil(WebWindowOf(w), log, launch)
 //
 // Both run on the window's thread and return when done; the network requests run off it while
 // the window's events keep flowing.
@@ -18,6 +19,10 @@
 namespace vesk {
 
 class VeskLog;
+
+// The feedback window of `mainWindow` (not null): made as its child at the first call, the same
+// one afterwards, and gone with the main window.
+TfrmWeb& WebWindowOf(QWidget* mainWindow);
 
 // The version check. `userInitiated` false is the quiet start-up check: the user hears of it
 // only when a newer version exists. `versionFinderPath` is the product's version file
