@@ -72,6 +72,30 @@ CommandLineDevice::CommandLineDevice(CommandLineDeviceConfig config)
   }
 }
 
+bool CommandLineDevice::TakeBootRequest() {
+  const bool requested = bootRequested_;
+  bootRequested_ = false;
+  return requested;
+}
+
+void CommandLineDevice::StartNewFirmware() {
+  for (auto& [key, value] : config_.settings) {
+    const auto fallback = config_.defaults.find(key);
+    value = fallback == config_.defaults.end() ? std::string() : fallback->second;
+  }
+  if (config_.userRecords) {
+    config_.userRecords->clear();
+  }
+  if (config_.eqnRecords) {
+    config_.eqnRecords->clear();
+  }
+  serviceLoggedIn_ = false;
+}
+
+std::string CommandLineDevice::Framed(std::string_view text) const {
+  return config_.crLfAnswers ? Enclosed("\r\n", text, "\r\n>") : Enclosed("\r", text, "\r>");
+}
+
 std::optional<uint32_t> CommandLineDevice::TakeBaudChange() {
   std::optional<uint32_t> change = baudChange_;
   baudChange_.reset();
@@ -223,6 +247,18 @@ std::string CommandLineDevice::Answer(const std::string& command, SimClock::time
   if (std::optional<std::string> answer = AnswerService(command)) {
     return *answer;
   }
+  if (config_.hasBootLoader && command == "boot OIEM") {
+    bootRequested_ = true;
+    return "";  // the boot loader answers
+  }
+  if (config_.instrument) {
+    if (std::optional<std::string> answer = AnswerInstrument(command)) {
+      return *answer;
+    }
+  }
+  if (config_.setNeedsServiceLogin && !serviceLoggedIn_ && StartsWith(command, "set -")) {
+    return "\rERROR\r>";
+  }
   if (StartsWith(command, "get -")) {
     return AnswerGet(command.substr(5), now);
   }
@@ -307,6 +343,75 @@ std::optional<std::string> CommandLineDevice::AnswerService(const std::string& c
   return std::nullopt;
 }
 
+std::optional<std::string> CommandLineDevice::AnswerInstrument(const std::string& command) {
+  // Record lists: "get -user", "get -user 3", "set -user 3 <text>", "reset -users" (and eqn).
+  for (auto [word, list] : {std::pair{std::string("user"), &config_.userRecords},
+                            std::pair{std::string("eqn"), &config_.eqnRecords}}) {
+    if (!*list) {
+      continue;
+    }
+    std::vector<std::string>& records = **list;
+    if (command == (word == "user" ? "reset -users" : "reset -eqn")) {
+      if (config_.setNeedsServiceLogin && !serviceLoggedIn_) {
+        return std::string("\rERROR\r>");
+      }
+      records.clear();
+      return std::string("\rOK\r>");
+    }
+    if (command == "get -" + word) {
+      return Framed(std::to_string(records.size()));
+    }
+    const std::string get = "get -" + word + " ";
+    const std::string set = "set -" + word + " ";
+    if (StartsWith(command, get)) {
+      char* end = nullptr;
+      const long index = std::strtol(command.c_str() + get.size(), &end, 10);
+      if (end == command.c_str() + get.size() || *end != '\0' || index < 0 ||
+          static_cast<size_t>(index) >= records.size()) {
+        return std::string("\rERROR\r>");
+      }
+      return Framed(records[static_cast<size_t>(index)]);
+    }
+    if (StartsWith(command, set)) {
+      if (config_.setNeedsServiceLogin && !serviceLoggedIn_) {
+        return std::string("\rERROR\r>");
+      }
+      char* end = nullptr;
+      const long index = std::strtol(command.c_str() + set.size(), &end, 10);
+      // Records are appended in order; a gap or a missing text is refused.
+      if (end == command.c_str() + set.size() || *end != ' ' || end[1] == '\0' || index < 0 ||
+          static_cast<size_t>(index) > records.size()) {
+        return std::string("\rERROR\r>");
+      }
+      const std::string text(end + 1);
+      if (static_cast<size_t>(index) == records.size()) {
+        records.push_back(text);
+      } else {
+        records[static_cast<size_t>(index)] = text;
+      }
+      return std::string("\rOK\r>");
+    }
+  }
+  // Calibration slots: "set -cal 0 <value>" names the slot "cal 0" (the option has a space).
+  if (StartsWith(command, "set -cal ")) {
+    const size_t space = command.find(' ', 9);
+    if (space == std::string::npos) {
+      return std::string("\rERROR\r>");
+    }
+    const std::string slot = command.substr(5, space - 5);
+    auto it = config_.settings.find(slot);
+    if (it == config_.settings.end()) {
+      return std::string("\rUnsupported\r>");
+    }
+    if (config_.setNeedsServiceLogin && !serviceLoggedIn_) {
+      return std::string("\rERROR\r>");
+    }
+    it->second = command.substr(space + 1);
+    return std::string("\rOK\r>");
+  }
+  return std::nullopt;
+}
+
 std::string CommandLineDevice::AnswerGet(const std::string& option, SimClock::time_point now) {
   if (option == "sec" && config_.clock == DeviceClock::kSeconds) {
     return Enclosed("\r", std::to_string(ClockNow(now)), "\r>");
@@ -325,7 +430,7 @@ std::string CommandLineDevice::AnswerGet(const std::string& option, SimClock::ti
   if (it == config_.settings.end()) {
     return "\rUnsupported\r>";
   }
-  return Enclosed("\r", it->second, "\r>");
+  return Framed(it->second);
 }
 
 std::string CommandLineDevice::AnswerSet(const std::string& option, const std::string& value,

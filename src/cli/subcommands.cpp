@@ -1,8 +1,10 @@
 #include "cli/subcommands.h"
 
+#include "cli/commands/backup_command.h"
 #include "cli/commands/bsl_flash_command.h"
 #include "cli/commands/image_command.h"
 #include "cli/commands/info_command.h"
+#include "cli/commands/restore_command.h"
 
 namespace vesk::cli {
 
@@ -12,6 +14,8 @@ std::vector<std::unique_ptr<Subcommand>> AllSubcommands() {
   commands.push_back(std::make_unique<ImageCommand>());
   commands.push_back(std::make_unique<BslFlashCommand>());
   commands.push_back(std::make_unique<InfoCommand>());
+  commands.push_back(std::make_unique<BackupCommand>());
+  commands.push_back(std::make_unique<RestoreCommand>());
   return commands;
 }
 

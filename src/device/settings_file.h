@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,10 @@ inline constexpr std::string_view kSettingsFileHeader =
 enum class SettingsFamily { kNone, kLogger, kDigitalSensor, kInstrument };
 SettingsFamily SettingsFamilyOf(int deviceType);
 
-// Writes the settings of `link` for its deviceType to `path`.
-int WriteInfoFile(Vesk_protocol& link, const std::string& path);
+// Writes the settings of `link` for its deviceType to `path`. `beforeRename` (tests) runs once
+// the new text is safely on disk; false stops there, as a crash at that point would.
+int WriteInfoFile(Vesk_protocol& link, const std::string& path,
+                  const std::function<bool()>& beforeRename = {});
 // Reads `path` into `link` for its deviceType; savedMask becomes the bits found.
 int ReadInfoFile(Vesk_protocol& link, const std::string& path);
 
@@ -49,6 +52,12 @@ std::string WriteInstrumentInfo(const Vesk_protocol& link);
 int ReadLoggerInfo(Vesk_protocol& link, std::string_view text);
 int ReadSensorInfo(Vesk_protocol& link, std::string_view text);
 int ReadInstrumentInfo(Vesk_protocol& link, std::string_view text);
+
+// The digital-sensor family's collect (SDIGetAll) and send (SDISetAll) through the reader.
+int CollectSensorSettings(Vesk_protocol& link);
+int SendSensorSettings(Vesk_protocol& link);
+// The sensor's serial number as its settings were collected ("" before).
+std::string SensorSerialNumber(const Vesk_protocol& link);
 
 // Key lookup. A key counts only where a line starts with `key="`; its value runs to the last
 // double quote of that line (so a value holding a double quote reads back whole).
@@ -67,8 +76,12 @@ bool FindLongValue(std::string_view text, std::string_view key, int32_t* out);
 // The value's leading floating-point number. True when the key was found.
 bool FindDoubleValue(std::string_view text, std::string_view key, double* out);
 
+// True when the file's type line names `type` exactly.
+bool FileTypeIs(std::string_view text, std::string_view type);
+
 // Writes `text` to `path` without putting an existing file at risk: a temporary file in the same
 // folder, flushed to disk, then renamed over `path`. 1, or the system's error number, negated.
-int ReplaceFileAtomically(const std::string& path, std::string_view text);
+int ReplaceFileAtomically(const std::string& path, std::string_view text,
+                          const std::function<bool()>& beforeRename = {});
 
 }  // namespace vesk

@@ -81,6 +81,11 @@ class Vesk_protocol {
   RecordList eqnRecords;
   VeskLog* log;
   uint32_t savedMask = 0;  // settings found by the last save or file read
+  // How the last DPSaveInfo's collecting went: 1 everything, -35 some settings failed.
+  int collectResult = 0;
+  // What the last SetInstInfo sent and confirmed, and what it tried but could not (inst:: bits).
+  uint32_t instrumentSent = 0;
+  uint32_t instrumentFailed = 0;
 
   // Forgets the device and the saved settings, before a new update run.
   void ClearForNewRun();
@@ -113,8 +118,9 @@ class Vesk_protocol {
   // Collects the device's settings and writes them to the settings file at `path` (written to a
   // temporary file in the same folder and renamed over the old one). 1 when collected (possibly
   // in part) and written; -36 for an uninitialised logger; -13 for a kind without settings;
-  // otherwise the first error.
-  int DPSaveInfo(const std::string& path);
+  // otherwise the first error. With `leaveDeviceUnchanged` nothing is written to the device (a
+  // Brinel 4's sensor type is not set to 0 first): a backup, not the start of an update.
+  int DPSaveInfo(const std::string& path, bool leaveDeviceUnchanged = false);
   // Sends the saved settings back, from memory when DPSaveInfo succeeded in this run, else read
   // from the file at `path`. `newSerialNumber` (may be null) gives the device a serial number.
   // The family's send result (0 or positive on success), -13, or the file's read error.
@@ -149,17 +155,20 @@ class Vesk_protocol {
   // Fills each record's name from its text. 1; -10 for an empty list; -11 for another kind.
   int ExtractNames(RecordList& list, int kind);
 
-  // Pauses of the exchanges, through the link's pump; tests shorten the one-second pause of
-  // CommandUntilOK.
+  // --- Building blocks of the operations above ----------------------------------------------
+
+  // One exchange with the prompt '>' and an answer of at most capacity - 1 characters, which
+  // lands in `answer` (empty on failure). DeviceCommand's result.
+  int Exchange(const char* command, uint32_t timeoutMs, size_t capacity, std::string& answer,
+               uint32_t* elapsedMs = nullptr);
+  // A log line with the link's source tag.
+  void LogAt(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  MessagePump& pump() const { return *pump_; }
+
+  // Tests shorten the one-second pause between the attempts of CommandUntilOK.
   void SetRetryPauseForTesting(uint32_t ms) { retryPauseMs_ = ms; }
 
  private:
-  friend struct InstrumentBitRow;
-  // One exchange with the device's prompt; the answer is kept in `answer`.
-  int Exchange(const char* command, uint32_t timeoutMs, size_t capacity, std::string& answer,
-               uint32_t* elapsedMs);
-  void LogAt(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-
   MessagePump* pump_;
   const WallClock* clock_;
   uint32_t retryPauseMs_ = 1000;
