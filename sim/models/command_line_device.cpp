@@ -221,7 +221,7 @@ void CommandLineDevice::HandleLine(std::string command, DeviceLine& out) {
 void CommandLineDevice::HandleRadioIdle(const std::string& command, DeviceLine& out) {
   const std::string name = config_.settings.count("i") ? config_.settings.at("i") : "";
   if (command == "query") {
-    out.Send(name + "\r>");
+    out.Send(config_.queryLeadingCr ? Enclosed("\r", name, "\r>") : name + "\r>");
   } else if (command == "login" || command == "login " + name) {
     radioState_ = RadioState::kLoggedIn;
     out.Send("\r\r>");
@@ -319,6 +319,14 @@ std::string CommandLineDevice::AnswerOld(const std::string& command, SimClock::t
   if (command == "term") {
     terminal_ = true;
     return "";
+  }
+  // This firmware reads its settings only through "show", "hertz" and "time", and sets only the
+  // name, interval, radio mode, clock and PADC; everything newer it does not know.
+  const bool known = StartsWith(command, "set -i ") || StartsWith(command, "set -w ") ||
+                     StartsWith(command, "set -r ") || StartsWith(command, "set -t ") ||
+                     StartsWith(command, "set -d ");
+  if (StartsWith(command, "get -") || (StartsWith(command, "set -") && !known)) {
+    return "\r?\r>";
   }
   *handled = false;
   return "";
@@ -425,7 +433,8 @@ std::string CommandLineDevice::AnswerGet(const std::string& option, SimClock::ti
     if (!config_.radioFitted) {
       return "\rNo Radio\r>";
     }
-    return "\rOK\r" + it->second + "\r>";
+    return config_.radioReadsWithoutOk ? Enclosed("\r", it->second, "\r>")
+                                       : "\rOK\r" + it->second + "\r>";
   }
   if (it == config_.settings.end()) {
     return "\rUnsupported\r>";
@@ -435,6 +444,9 @@ std::string CommandLineDevice::AnswerGet(const std::string& option, SimClock::ti
 
 std::string CommandLineDevice::AnswerSet(const std::string& option, const std::string& value,
                                          SimClock::time_point now) {
+  if (option == "baud" && !config_.changesBaud) {
+    return "\r?\r>";
+  }
   if (option == "baud") {
     const std::optional<uint32_t> rate = RateOfCode(std::atoi(value.c_str()));
     if (!rate) {

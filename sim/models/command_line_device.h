@@ -84,6 +84,13 @@ struct CommandLineDeviceConfig {
   // Answers are framed "\r\n<value>\r\n>" instead of "\r<value>\r>".
   bool crLfAnswers = false;
 
+  // Answer forms devices differ in. Kinds without the baud-rate capability (the Rvak, the
+  // calibrator) refuse "set -baud"; some firmware reads its radio items without the "OK" line;
+  // some answers "query" with a carriage return before its name.
+  bool changesBaud = true;
+  bool radioReadsWithoutOk = false;
+  bool queryLeadingCr = false;
+
   // Faults.
   bool echoCommands = false;  // every line is sent back before its answer
   std::vector<CommandFault> faults;
