@@ -503,6 +503,15 @@ std::string CommandLineDevice::Describe(SimClock::time_point now) const {
   for (const auto& [key, value] : config_.settings) {
     out << "  " << key << " = \"" << value << "\"\n";
   }
+  for (const auto& [word, list] :
+       {std::pair{"user", &config_.userRecords}, std::pair{"eqn", &config_.eqnRecords}}) {
+    if (*list) {
+      out << "  " << word << " records = " << (*list)->size() << "\n";
+      for (size_t i = 0; i < (*list)->size(); ++i) {
+        out << "    " << i << ": \"" << (**list)[i] << "\"\n";
+      }
+    }
+  }
   if (config_.clock != DeviceClock::kNone) {
     out << "  clock = " << ClockNow(now) << " VeskSeconds (" << ClockText(now) << ")\n";
   }
