@@ -113,7 +113,13 @@ int BackupCommand::Run() {
   // Without --file the name carries the serial number, known only once the settings are read.
   const std::string typeCode = DeviceTypeRowOf(link.deviceType).code;
   const std::string path = file_.empty() ? DefaultSettingsFile(typeCode, "reading") : file_;
+  if (sensor_) {
+    EnterPassThrough(link);
+  }
   rc = link.DPSaveInfo(path, true);
+  if (sensor_) {
+    LeavePassThrough(link);  // whatever happened, the reader goes back to its command line
+  }
   link.DPDisconnect(link.descriptor.needsAccessLogin);
   if (rc == proto::kEmptyName) {
     return fail({kSettingsExitNoSettings, "The " + KindName(link) + " on " + port_ +

@@ -153,7 +153,13 @@ int RestoreCommand::Run() {
       requested &= ~setting::kSerialNumber;  // a logger with a device id keeps its number
     }
   }
+  if (sensor_) {
+    EnterPassThrough(link);
+  }
   rc = link.DPRestoreInfo(file_, serialNumber_.empty() ? nullptr : serialNumber_.c_str());
+  if (sensor_) {
+    LeavePassThrough(link);  // whatever happened, the reader goes back to its command line
+  }
   link.DPDisconnect(link.descriptor.needsAccessLogin);
 
   uint32_t restored = 0;

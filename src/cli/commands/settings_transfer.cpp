@@ -6,9 +6,21 @@
 #include "device/protocol_codes.h"
 #include "device/settings_file.h"
 #include "log/data_folder.h"
+#include "serial/timing.h"
 
 namespace vesk::cli {
 namespace {
+
+// The reader's single-byte commands, and how long it needs to switch to pass-through before the
+// first SDI-12 command.
+constexpr char kPassThrough = '[';
+constexpr char kCommandLine = '`';
+constexpr uint32_t kPassThroughPauseMs = 500;
+
+void WriteByte(Vesk_protocol& link, char byte) {
+  size_t written = 0;
+  DSWrite(*link.protocol, &byte, 1, written);
+}
 
 struct BitName {
   uint32_t bit;
@@ -164,6 +176,15 @@ std::string JoinNames(const std::vector<std::string>& names) {
     text += names[i];
   }
   return text;
+}
+
+void EnterPassThrough(Vesk_protocol& link) {
+  WriteByte(link, kPassThrough);
+  DelayMs(kPassThroughPauseMs, link.pump());
+}
+
+void LeavePassThrough(Vesk_protocol& link) {
+  WriteByte(link, kCommandLine);
 }
 
 std::string DefaultSettingsFile(const std::string& typeCode, const std::string& serialNumber) {

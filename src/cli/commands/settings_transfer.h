@@ -61,6 +61,11 @@ std::vector<std::string> SettingNames(const Vesk_protocol& link, uint32_t bits);
 // "a, b and c"; "nothing" for none.
 std::string JoinNames(const std::vector<std::string>& names);
 
+// The reader's SDI-12 pass-through to the sensor plugged into it, and back to its own command
+// line.
+void EnterPassThrough(Vesk_protocol& link);
+void LeavePassThrough(Vesk_protocol& link);
+
 // The default settings file of a device: <data folder>/<type code>-<serial number>.settings.txt
 // (characters a file name cannot hold become '_'; "unknown" for an empty serial number).
 std::string DefaultSettingsFile(const std::string& typeCode, const std::string& serialNumber);
