@@ -374,6 +374,7 @@ int Vesk_protocol::GetInstInfo(uint32_t mask) {
   int result = proto::kOk;
   int last = 0;
   uint32_t previous = 0;
+  bool anyRead = false;
   // A bit without a download leaves the mask unchanged, which ends the loop quietly.
   while (mask != 0 && mask != previous) {
     previous = mask;
@@ -386,11 +387,13 @@ int Vesk_protocol::GetInstInfo(uint32_t mask) {
     }
     if (const BitRow* row = NextRow(mask, Direction::kDownload)) {
       last = Download(*this, *row);
+      anyRead = anyRead || last > 0;
       mask &= ~row->bit;
     }
   }
   if (result == proto::kOk && last < 0) {
-    result = last;
+    // A failure at the last setting is as partial as one in the middle: what was read is kept.
+    result = anyRead && !Breakdown(last, false) ? proto::kPartlyFailed : last;
   }
   if (result < 0) {
     LogAt(kLogResult, "GetInstInfo could not collect all settings");

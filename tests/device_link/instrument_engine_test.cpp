@@ -77,6 +77,12 @@ TEST_F(LinkOnSim, AFailedSettingMakesTheRunPartialButTheRestGoesOn) {
   EXPECT_EQ(link.instrument.mask, inst::kSerialNumber | inst::kUnits);
   EXPECT_EQ(link.instrument.units, 2);
   EXPECT_TRUE(Logged("Vesk_protocol: GetInstInfo could not collect all settings"));
+
+  // Failing at the last setting is partial too; failing at every one is the failure itself.
+  link.instrument = InstrumentSettings{};
+  EXPECT_EQ(link.GetInstInfo(inst::kSerialNumber | inst::kContrast), -35);
+  EXPECT_EQ(link.instrument.mask, inst::kSerialNumber);
+  EXPECT_EQ(link.GetInstInfo(inst::kContrast), -34);
 }
 
 TEST_F(LinkOnSim, AnEchoingDeviceStopsTheRun) {
