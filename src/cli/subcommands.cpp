@@ -5,6 +5,7 @@
 #include "cli/commands/image_command.h"
 #include "cli/commands/info_command.h"
 #include "cli/commands/restore_command.h"
+#include "cli/commands/sensor_command.h"
 
 namespace vesk::cli {
 
@@ -16,6 +17,7 @@ std::vector<std::unique_ptr<Subcommand>> AllSubcommands() {
   commands.push_back(std::make_unique<InfoCommand>());
   commands.push_back(std::make_unique<BackupCommand>());
   commands.push_back(std::make_unique<RestoreCommand>());
+  commands.push_back(std::make_unique<SensorCommand>());
   return commands;
 }
 
