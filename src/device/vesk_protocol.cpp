@@ -9,17 +9,8 @@
 
 #include "device/answer_parsing.h"
 #include "device/protocol_codes.h"
-#include "serial/timing.h"
-
-// The SDI-12 layer arrives on its own branch; until then the link carries none.
-#if __has_include("device/vesk_sdi12.h")
 #include "device/vesk_sdi12.h"
-#define VESK_HAVE_SDI12 1
-#else
-namespace vesk {
-class VeskSDI12 {};
-}  // namespace vesk
-#endif
+#include "serial/timing.h"
 
 namespace vesk {
 namespace {
@@ -49,9 +40,7 @@ int Ms(uint32_t ms) {
 Vesk_protocol::Vesk_protocol(SerialBackend& backend, VeskLog* logIn, MessagePump& pump,
                              const WallClock& clock)
     : protocol(std::make_unique<QUORL_Protocol>(backend, logIn, pump, clock)),
-#ifdef VESK_HAVE_SDI12
       sdi(std::make_unique<VeskSDI12>(logIn, protocol.get())),
-#endif
       log(logIn),
       pump_(&pump),
       clock_(&clock) {

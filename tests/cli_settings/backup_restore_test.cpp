@@ -17,6 +17,7 @@
 #include "models/command_line_device_model.h"
 #include "models/instrument_kinds.h"
 #include "models/instrument_model.h"
+#include "models/sensor_reader.h"
 #include "support/cli_runner.h"
 #include "support/temp_dir.h"
 
@@ -227,6 +228,77 @@ TEST_F(BackupRestore, KindsWithoutSettingsAndMissingFilesAreToldApart) {
   run = Cli("restore", {"--file", dir.File("nothing-here.txt")});
   EXPECT_EQ(run.status, 10) << run.err;
   EXPECT_NE(run.err.find("There is no settings file"), std::string::npos) << run.err;
+}
+
+// A digital sensor's settings travel through the reader it is plugged into.
+class SensorBackupRestore : public BackupRestore {
+ protected:
+  void ServeSensor(const std::string& device) {
+    std::optional<sim::SensorReaderConfig> config = sim::SensorReaderPreset(device);
+    ASSERT_TRUE(config) << device;
+    config->sensor.address = '3';
+    server = std::make_unique<sim::DeviceServer>(
+        std::make_unique<sim::SensorReaderModel>(std::move(*config)));
+    server->Start();
+  }
+  template <typename Fn>
+  auto OnSensor(Fn&& fn) {
+    return server->WithModel<sim::SensorReaderModel>(
+        [&fn](sim::SensorReaderModel& m) { return fn(m.sensor().config()); });
+  }
+  std::vector<std::string> Kept() {
+    return OnSensor([](sim::Sdi12SensorConfig& c) {
+      return std::vector<std::string>{std::string(1, c.address), c.calibration, c.calibration2,
+                                      c.serialNumber};
+    });
+  }
+};
+
+TEST_F(SensorBackupRestore, ASensorsSettingsComeBackThroughItsReader) {
+  for (const char* device : {"pelmirat-wh8", "qcd-tlq4"}) {
+    SCOPED_TRACE(device);
+    ServeSensor(device);
+    const std::vector<std::string> original = Kept();
+    const std::string file = dir.File(std::string(device) + ".settings.txt");
+    const CliRun backup = Cli("backup", {"--sensor", "--file", file});
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    EXPECT_NE(ReadFile(file).find("address=\"3\"\r\naddressInt=\"51\"\r\n"), std::string::npos);
+
+    // Fresh firmware: address 0, nothing calibrated, no serial number.
+    OnSensor([](sim::Sdi12SensorConfig& c) {
+      c.address = '0';
+      c.calibration.clear();
+      c.calibration2.clear();
+      c.serialNumber.clear();
+      return 0;
+    });
+    const CliRun restore = Cli("restore", {"--sensor", "--file", file});
+    EXPECT_EQ(restore.status, 0) << restore.out << restore.err;
+    EXPECT_EQ(Kept(), original);
+    server.reset();
+  }
+}
+
+TEST_F(SensorBackupRestore, ASensorWithoutItsTypeIsToldWhatDidNotComeBack) {
+  ServeSensor("pelmirat-wh8");
+  const std::string file = dir.File("wh8.settings.txt");
+  ASSERT_EQ(Cli("backup", {"--sensor", "--file", file}).status, 0);
+  OnSensor([](sim::Sdi12SensorConfig& c) {  // fresh firmware that was never given its type
+    c.address = '0';
+    c.typeChar = 0;
+    c.calibration2.clear();
+    return 0;
+  });
+  const CliRun run = Cli("restore", {"--sensor", "--file", file});
+  EXPECT_EQ(run.status, 8);
+  EXPECT_NE(run.err.find("its second calibration was not restored"), std::string::npos) << run.err;
+}
+
+TEST_F(SensorBackupRestore, ASensorNeedsAReader) {
+  Serve("rvan");
+  const CliRun run = Cli("backup", {"--sensor", "--file", dir.File("s.txt")});
+  EXPECT_EQ(run.status, 9);
+  EXPECT_NE(run.err.find("is not a reader"), std::string::npos) << run.err;
 }
 
 }  // namespace

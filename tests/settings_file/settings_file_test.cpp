@@ -7,6 +7,7 @@
 #include "device/protocol_codes.h"
 #include "device/settings_file.h"
 #include "device/vesk_protocol.h"
+#include "device/vesk_sdi12.h"
 #include "serial/posix_serial_backend.h"
 #include "support/temp_dir.h"
 
@@ -275,6 +276,40 @@ TEST_F(SettingsFile, ANewSerialNumberMovesTheBrinelConfigurationSum) {
   EXPECT_EQ(TextOf(link.instrument.config), "1001");
   EXPECT_EQ(TextOf(link.instrument.sn), "AC");
   EXPECT_EQ(link.instrument.mask, inst::kConfig | inst::kSerialNumber);
+}
+
+TEST_F(SettingsFile, ASensorFileIsWrittenByteForByteAndReadBack) {
+  link.deviceType = 10;
+  VeskSDI12& sensor = *link.sdi;
+  sensor.address = '3';
+  CopyTruncated(sensor.identity, "NORQUIL WH8   350W8-3310");
+  CopyTruncated(sensor.calibration, "0.4471 12.08 3.5");
+  CopyTruncated(sensor.calibration2, "1 1.50211");
+  CopyTruncated(sensor.sn, "W8-3310");
+  const std::string expected =
+      "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\n"
+      "type=\"Digital Sensor\"\r\nidentity=\"NORQUIL WH8   350W8-3310\"\r\naddress=\"3\"\r\n"
+      "addressInt=\"51\"\r\ncalibration=\"0.4471 12.08 3.5\"\r\ncalibration2=\"1 1.50211\"\r\n"
+      "sn=\"W8-3310\"\r\n";
+  EXPECT_EQ(WriteSensorInfo(link), expected);
+
+  ASSERT_EQ(WriteInfoFile(link, Path()), 1);
+  sensor.address = '0';
+  sensor.calibration.fill('\0');
+  sensor.calibration2.fill('\0');
+  sensor.sn.fill('\0');
+  ASSERT_EQ(ReadInfoFile(link, Path()), 1);
+  EXPECT_EQ(sensor.address, '3');
+  EXPECT_EQ(TextOf(sensor.calibration), "0.4471 12.08 3.5");
+  EXPECT_EQ(TextOf(sensor.calibration2), "1 1.50211");
+  EXPECT_EQ(TextOf(sensor.sn), "W8-3310");
+
+  // A sensor's file is no instrument's, and the other way round.
+  link.deviceType = 7;
+  EXPECT_EQ(ReadInfoFile(link, Path()), -30);
+  WriteFile(Path(), std::string(kSettingsFileHeader) + "type=\"RP\"\r\nsn=\"RP1\"\r\n");
+  link.deviceType = 10;
+  EXPECT_EQ(ReadInfoFile(link, Path()), -30);
 }
 
 TEST_F(SettingsFile, KindsWithoutSettingsAreRefused) {

@@ -9,6 +9,7 @@
 #include "device/protocol_device_type.h"
 #include "device/settings_file.h"
 #include "device/vesk_protocol.h"
+#include "device/vesk_sdi12.h"
 #include "serial/posix_serial_backend.h"
 
 namespace vesk::cli {
@@ -133,6 +134,9 @@ int RestoreCommand::Run() {
   }
   link.settingsValid = 1;
   link.device.validMask = link.savedMask;
+  if (family == SettingsFamily::kDigitalSensor && !serialNumber_.empty()) {
+    CopyTruncated(link.sdi->sn, serialNumber_);  // the sensor takes its number with the rest
+  }
 
   if (link.descriptor.needsAccessLogin) {
     rc = link.DPLogin();
@@ -195,6 +199,14 @@ int RestoreCommand::Run() {
         std::cout << "Failed:   " << JoinNames(failedNames) << "\n";
       }
     }
+  }
+  if (complete && sensorFamily && link.sdi->typeChar == 0 && link.sdi->calibration2[0] != '\0') {
+    const std::string message =
+        "The sensor does not know its type, so its second calibration was not restored; set the "
+        "type (an update does) and restore again.";
+    LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", message.c_str());
+    std::cerr << "veskbsl-cli restore: " << message << "\n";
+    return kSettingsExitPartial;
   }
   if (complete) {
     LogWrite(&log, kLogResult, kCliTag, "restore finished on %s", port_.c_str());
