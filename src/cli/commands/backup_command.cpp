@@ -78,7 +78,7 @@ int BackupCommand::Run() {
   DeviceDescriptor found;
   int rc = link.DPConnect(port_, kDefaultBaudIndex, kAttempts, &found);
   if (rc < 0) {
-    return fail(ExplainConnectFailure(rc, port_), rc);
+    return fail(ExplainConnectFailure(rc, port_, link.protocol->lastOpenError), rc);
   }
   if (sensor_) {
     if (link.device.typeCode != device_type::kPelmirat &&

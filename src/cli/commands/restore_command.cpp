@@ -94,7 +94,7 @@ int RestoreCommand::Run() {
   DeviceDescriptor found;
   int rc = link.DPConnect(port_, kDefaultBaudIndex, kAttempts, &found);
   if (rc < 0) {
-    return fail(ExplainConnectFailure(rc, port_), rc);
+    return fail(ExplainConnectFailure(rc, port_, link.protocol->lastOpenError), rc);
   }
   auto refuse = [&](const SettingsFailure& failure, int code) {
     link.DPDisconnect(false);

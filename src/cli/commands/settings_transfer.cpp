@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "bsl/device_type_table.h"
+#include "cli/device_options.h"
 #include "device/protocol_codes.h"
 #include "device/settings_file.h"
 #include "log/data_folder.h"
@@ -103,7 +104,8 @@ std::string SafeFileWord(const std::string& text) {
 
 }  // namespace
 
-SettingsFailure ExplainConnectFailure(int code, const std::string& port) {
+SettingsFailure ExplainConnectFailure(int code, const std::string& port,
+                                      const PortError& openError) {
   const std::string error = " (error " + std::to_string(code) + ")";
   switch (code) {
     case proto::kNobodyListening:
@@ -125,17 +127,11 @@ SettingsFailure ExplainConnectFailure(int code, const std::string& port) {
     case proto::kRelayRepeats:
       return {kSettingsExitNotSupported, "Every command came back echoed on " + port +
                                              ": the device, or a relay, repeats what it hears."};
-    case -2:
-      return {kSettingsExitPort, "Cannot open " + port + ": there is no such port."};
-    case -5:
-      return {kSettingsExitPort, "Cannot open " + port +
-                                     ": it is in use by another program, or you are not allowed "
-                                     "to use it."};
     case proto::kMissingArgument:
       return {kSettingsExitPort, "No port was given."};
     default:
       if (code > -20 && code < 0) {
-        return {kSettingsExitPort, "Cannot open " + port + error + "."};
+        return {kSettingsExitPort, PortOpenFailureText(port, code, openError)};
       }
       return {kSettingsExitOther,
               "The device on " + port + " could not be connected" + error + "."};

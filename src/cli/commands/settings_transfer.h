@@ -48,8 +48,10 @@ struct SettingsFailure {
   std::string message;
 };
 
-// The words and exit status for a DPConnect that failed with `code` on `port`.
-SettingsFailure ExplainConnectFailure(int code, const std::string& port);
+// The words and exit status for a DPConnect that failed with `code` on `port`; `openError` is
+// the port's VeskSerial::lastOpenError.
+SettingsFailure ExplainConnectFailure(int code, const std::string& port,
+                                      const PortError& openError);
 
 // The device kind as people know it ("RJ8 Pro"), from the device-type table.
 std::string KindName(const Vesk_protocol& link);
