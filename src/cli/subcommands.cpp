@@ -2,6 +2,7 @@
 
 #include "cli/commands/backup_command.h"
 #include "cli/commands/bsl_flash_command.h"
+#include "cli/commands/check_update_command.h"
 #include "cli/commands/image_command.h"
 #include "cli/commands/info_command.h"
 #include "cli/commands/restore_command.h"
@@ -18,6 +19,7 @@ std::vector<std::unique_ptr<Subcommand>> AllSubcommands() {
   commands.push_back(std::make_unique<BackupCommand>());
   commands.push_back(std::make_unique<RestoreCommand>());
   commands.push_back(std::make_unique<SensorCommand>());
+  commands.push_back(std::make_unique<CheckUpdateCommand>());
   return commands;
 }
 
