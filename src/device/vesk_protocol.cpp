@@ -43,8 +43,7 @@ Vesk_protocol::Vesk_protocol(SerialBackend& backend, VeskLog* logIn, MessagePump
       sdi(std::make_unique<VeskSDI12>(logIn, protocol.get())),
       log(logIn),
       pump_(&pump),
-      clock_(&clock) {
-}
+      clock_(&clock) {}
 
 Vesk_protocol::~Vesk_protocol() = default;
 
