@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "sensor_update_fixture.h"
 
@@ -14,6 +15,10 @@ struct PullCase {
   const char* status;  // the cable is pulled once this status shows...
   int64_t afterBytes;  // ...and this many more bytes have reached the device
 };
+
+void PrintTo(const PullCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SensorUpdateResumes : public SensorUpdateTest,
                             public ::testing::WithParamInterface<PullCase> {};

@@ -84,7 +84,7 @@ class SensorUpdateTest : public ::testing::Test {
               .empty());
       EXPECT_TRUE(d.sensor().FirmwareRunning());
       EXPECT_EQ(d.sensor().config().version, image.imageVersion);
-      EXPECT_EQ(d.sensor().config().address, kAddress);
+      EXPECT_EQ(d.sensor().config().address, kAddress) << ReadFile(dir_.File("update.log"));
       EXPECT_EQ(d.sensor().config().serialNumber, kSerial);
       EXPECT_EQ(d.sensor().config().typeChar, '^');
     });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 
 #include "bsl/bsl_host.h"
 #include "models/command_line_device_kinds.h"
@@ -123,6 +124,10 @@ struct StopCase {
   std::string text;
   bool rewritten;  // the sensor's firmware was touched before the stop
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SensorUpdateStops : public SensorUpdateTest,
                           public ::testing::WithParamInterface<StopCase> {};
