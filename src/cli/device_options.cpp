@@ -1,20 +1,9 @@
 #include "cli/device_options.h"
 
-#include <filesystem>
-
 #include "bsl/build_constants.h"
 #include "log/data_folder.h"
 
 namespace vesk::cli {
-namespace {
-
-std::string ProgramFolder() {
-  std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : exe.parent_path().string();
-}
-
-}  // namespace
 
 void AddPortOption(CLI::App& sub, std::string& port) {
   sub.add_option("--port", port, "The serial port the device is on (e.g. /dev/ttyUSB0, COM3)")
@@ -25,7 +14,7 @@ void AddPortOption(CLI::App& sub, std::string& port) {
 void AddLogOption(CLI::App& sub, std::string& logPath) {
   sub.add_option("--log", logPath,
                  "Write the log here instead of the program's log in the data folder "
-                 "(~/.local/share/Norquil/VeskBSL)")
+                 "(~/.local/share/Norquil/VeskBSL; on Windows %APPDATA%\\Norquil\\VeskBSL)")
       ->type_name("FILE");
 }
 

@@ -29,6 +29,7 @@ struct CommPortEntry {
   std::string name;         // what DSOpen is given and the settings store: "COM4", "/dev/ttyUSB0"
   std::string description;  // what the list shows: "COM4 USB Serial Port (busy)"
   int32_t number = 0;       // the sort key, taken from the name (4 for COM4)
+  bool busy = false;        // the open test failed: another program holds the port
 };
 
 // What opening a port (and closing it again at once) found.

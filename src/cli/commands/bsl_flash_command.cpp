@@ -1,7 +1,5 @@
 #include "cli/commands/bsl_flash_command.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <iostream>
 
@@ -15,7 +13,7 @@
 #include "cli/device_options.h"
 #include "cli/interrupt_request.h"
 #include "cli/progress_output.h"
-#include "serial/posix_serial_backend.h"
+#include "serial/platform_serial_backend.h"
 
 namespace vesk::cli {
 namespace {
@@ -83,13 +81,12 @@ CLI::App* BslFlashCommand::Register(CLI::App& app) {
 }
 
 int BslFlashCommand::Run() {
-  ProgressOutput output(ChooseOutputMode(json_, ::isatty(STDOUT_FILENO) == 1), std::cout,
-                        std::cerr);
+  ProgressOutput output(ChooseOutputMode(json_, StdoutIsTerminal()), std::cout, std::cerr);
   InterruptRequest interrupt;
   const std::string logPath = LogPathOrDefault(logPath_);
   VeskLog log(logPath.c_str(), kLogDetail, false);
   FlashProgress progress(output, interrupt);
-  PosixSerialBackend backend;
+  PlatformSerialBackend backend;
   VeskBSLHost host(backend, &log, DefaultPump(), &progress);
 
   auto tellUser = [&](const char* step, int32_t code, int exitCode, const std::string& text) {
