@@ -19,10 +19,25 @@ HANDLE AsHandle(void* handle) {
   return static_cast<HANDLE>(handle);
 }
 
+// The system's own words for a Win32 error code, without the line end FormatMessage adds.
+std::string SystemText(DWORD code) {
+  char text[256] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, sizeof(text), nullptr);
+  std::string words(text, length);
+  while (!words.empty() && (words.back() == '\r' || words.back() == '\n' || words.back() == ' ')) {
+    words.pop_back();
+  }
+  return words;
+}
+
 PortError LastError(const char* what, OpenStage stage = OpenStage::kOpen) {
   const DWORD code = GetLastError();
+  const std::string words = SystemText(code);
   return PortError{PortErrorForWin32(code),
-                   std::string(what) + " failed (Win32 error " + std::to_string(code) + ")", stage};
+                   std::string(what) + " failed (Win32 error " + std::to_string(code) + ")" +
+                       (words.empty() ? "" : ": " + words),
+                   stage, PortTroubleForWin32(code), words};
 }
 
 }  // namespace
@@ -38,6 +53,27 @@ int PortErrorForWin32(unsigned long code) {
     return kPortErrorAccessDenied;
   }
   return code == 0 ? kPortErrorIoDevice : static_cast<int>(code);
+}
+
+PortTrouble PortTroubleForWin32(unsigned long code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return PortTrouble::kNotFound;
+    // A COM port another program holds answers "access denied"; a user being kept out of a
+    // port is the rare case on Windows.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_GEN_FAILURE:
+    case ERROR_SEM_TIMEOUT:
+      return PortTrouble::kBusy;
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NOT_SUPPORTED:
+      return PortTrouble::kNotSerial;
+    default:
+      return PortTrouble::kOther;
+  }
 }
 
 Win32SerialBackend::~Win32SerialBackend() {

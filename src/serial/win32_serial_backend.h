@@ -33,5 +33,7 @@ std::string Win32DevicePath(const std::string& name);
 
 // The error number the layers above see for a Win32 error code.
 int PortErrorForWin32(unsigned long code);
+// The kind of trouble a Win32 error code means.
+PortTrouble PortTroubleForWin32(unsigned long code);
 
 }  // namespace vesk
