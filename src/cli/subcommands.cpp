@@ -4,6 +4,7 @@
 #include "cli/commands/image_command.h"
 #include "cli/commands/info_command.h"
 #include "cli/commands/list_ports_command.h"
+#include "cli/commands/sensor_command.h"
 
 namespace vesk::cli {
 
@@ -14,6 +15,7 @@ std::vector<std::unique_ptr<Subcommand>> AllSubcommands() {
   commands.push_back(std::make_unique<BslFlashCommand>());
   commands.push_back(std::make_unique<InfoCommand>());
   commands.push_back(std::make_unique<ListPortsCommand>());
+  commands.push_back(std::make_unique<SensorCommand>());
   return commands;
 }
 
