@@ -4,7 +4,7 @@
 #include "bsl/build_constants.h"
 #include "bsl/device_type_table.h"
 #include "device/vesk_protocol.h"
-#include "serial/posix_serial_backend.h"
+#include "serial/platform_serial_backend.h"
 #include "update/sensor_type_menu.h"
 
 namespace vesk {
@@ -35,8 +35,8 @@ int32_t UpdaterState::CreateEngines(std::unique_ptr<SerialBackend> linkPort,
                                     std::unique_ptr<SerialBackend> hostPort, MessagePump& pump) {
   bslHost.reset();
   link.reset();
-  linkPort_ = linkPort ? std::move(linkPort) : std::make_unique<PosixSerialBackend>();
-  hostPort_ = hostPort ? std::move(hostPort) : std::make_unique<PosixSerialBackend>();
+  linkPort_ = linkPort ? std::move(linkPort) : std::make_unique<PlatformSerialBackend>();
+  hostPort_ = hostPort ? std::move(hostPort) : std::make_unique<PlatformSerialBackend>();
   pump_ = &pump;
   link = std::make_unique<Vesk_protocol>(*linkPort_, log, pump);
   bslHost = std::make_unique<VeskBSLHost>(*hostPort_, log, pump, &progress);

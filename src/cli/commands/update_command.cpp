@@ -1,7 +1,12 @@
 #include "cli/commands/update_command.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -24,6 +29,15 @@
 
 namespace vesk::cli {
 namespace {
+
+// Questions can be asked only where someone types the answers.
+bool StdinIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stdin)) != 0;
+#else
+  return ::isatty(STDIN_FILENO) == 1;
+#endif
+}
 
 constexpr const char* kCliTag = "veskbsl-cli";
 
@@ -88,8 +102,7 @@ CLI::App* UpdateCommand::Register(CLI::App& app) {
 }
 
 int UpdateCommand::Run() {
-  ProgressOutput output(ChooseOutputMode(json_, ::isatty(STDOUT_FILENO) == 1), std::cout,
-                        std::cerr);
+  ProgressOutput output(ChooseOutputMode(json_, StdoutIsTerminal()), std::cout, std::cerr);
   // Options that only make sense together are refused as the option parser refuses others.
   const auto usage = [&](const std::string& text) {
     const int code = static_cast<int>(CLI::ExitCodes::RequiresError);
@@ -132,7 +145,7 @@ int UpdateCommand::Run() {
 
   CliFrontEnd::Options options;
   options.yes = yes_;
-  options.terminal = ::isatty(STDIN_FILENO) == 1;
+  options.terminal = StdinIsTerminal();
   options.beep = true;
   CliFrontEnd frontEnd(
       output, std::cin, std::cerr, options, [&interrupt] { return interrupt.Requested(); }, &log);
