@@ -1,6 +1,8 @@
 #include "app/window_wiring.h"
 
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "serial/comm_port_enum.h"
 #include "serial/posix_serial_backend.h"
@@ -19,10 +21,34 @@ class SystemPorts {
       lister_ = MakeSystemPortLister();
     }
     carrier_.log = log;
-    return CommPortEnum(&carrier_, entries, capacity, findAll, *lister_);
+    int32_t result = CommPortEnum(&carrier_, entries, capacity, findAll, *lister_);
+    if (result < 0) {
+      entries.clear();
+      result = 0;
+    }
+    return AddExtraPorts(entries, capacity) ? 1 : result;
   }
 
  private:
+  // A simulator's pseudo-terminal is no serial device the system lists; VESKBSL_EXTRA_PORTS
+  // (paths separated by ":") puts such ports at the end of the list.
+  static bool AddExtraPorts(std::vector<CommPortEntry>& entries, size_t capacity) {
+    const char* extra = std::getenv("VESKBSL_EXTRA_PORTS");
+    if (extra == nullptr) {
+      return false;
+    }
+    bool added = false;
+    std::istringstream paths(extra);
+    std::string path;
+    while (std::getline(paths, path, ':') && entries.size() < capacity) {
+      if (!path.empty()) {
+        entries.push_back({path, path + " Simulated Port", 0});
+        added = true;
+      }
+    }
+    return added;
+  }
+
   PosixSerialBackend unopened_;
   VeskSerial carrier_{unopened_};
   std::unique_ptr<SystemPortLister> lister_;

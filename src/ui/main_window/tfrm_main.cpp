@@ -22,6 +22,11 @@
 #include "ui/main_window/sensor_type_items.h"
 #include "ui/main_window/user_texts.h"
 
+// The window's pictures live in the UI library; a static library must register them itself.
+static void InitUiResources() {
+  Q_INIT_RESOURCE(veskbsl_ui);
+}
+
 namespace vesk {
 
 namespace {
@@ -73,6 +78,7 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
   // A fixed dialog-like window: system menu and close box only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  InitUiResources();
   frontEnd_ = std::make_unique<QtUpdateFrontEnd>(this);
   BuildComponents();
   BuildMenus();
@@ -119,12 +125,14 @@ void TfrmMain::BuildComponents() {
 
   userText1 = new QLabel("This utility updates instrument firmware to", central);
   userText1->setObjectName("userText1");
+  userText1->setWordWrap(true);
   userText2 = BoldLabel("Instrument x.yy", central);
   userText2->setObjectName("userText2");
   userText2->setWordWrap(true);
   userText2->setTextFormat(Qt::PlainText);
   lblConnect = BoldLabel("Connect instrument to computer comm port.", central);
   lblConnect->setObjectName("lblConnect");
+  lblConnect->setWordWrap(true);
 
   Panel1 = new QWidget(central);
   Panel1->setObjectName("Panel1");
@@ -143,6 +151,8 @@ void TfrmMain::BuildComponents() {
   statusText->setObjectName("statusText");
   statusText->setTextFormat(Qt::PlainText);
   KeepPlaceWhenHidden(statusText);
+  // The status changes all through an update; it must not resize the window.
+  statusText->setSizePolicy(QSizePolicy::Ignored, statusText->sizePolicy().verticalPolicy());
   statusText->setVisible(false);
   statusBar = new QProgressBar(Panel1);
   statusBar->setObjectName("statusBar");
@@ -224,8 +234,9 @@ void TfrmMain::BuildComponents() {
     }
   });
 
-  // The form's fixed border: the window is as large as its contents need, and no larger.
-  central->setMinimumWidth(360);
+  // The form's fixed border: a fixed width, and the height its texts need.
+  central->setFixedWidth(420);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TfrmMain::BuildMenus() {

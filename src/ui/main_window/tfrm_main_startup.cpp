@@ -113,10 +113,6 @@ void TfrmMain::FormShow() {
   if (bslHost_->image.hostStatus < 0) {
     timerConstructorErrors->start();
   }
-
-  // The form's fixed border, once the texts are in.
-  adjustSize();
-  setFixedSize(size());
 }
 
 void TfrmMain::ReadStoredSettings() {
