@@ -71,7 +71,7 @@ TEST_F(UpdateRunTest, ARunTalksToTheWindowFromItsOwnThread) {
     frontEnd.TellUser("The new firmware for your OMB-3 Rain Gauge is corrupt!", "Firmware Error",
                       MessageStyle::kError);
     frontEnd.SetProgress(250);
-    return 1;
+    return UpdateRunResult{1, true, 9};
   });
   answerer_.Queue({QMessageBox::Ok, {}});
   answerer_.Queue({QMessageBox::Cancel, {}});
@@ -94,13 +94,15 @@ TEST_F(UpdateRunTest, ARunTalksToTheWindowFromItsOwnThread) {
 
   // What the user saw, in order: the questions with Cancel, the message without.
   const auto& boxes = answerer_.seen();
-  ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0].caption, "Newer Firmware");
   EXPECT_TRUE(boxes[0].hadCancel);
   EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
   EXPECT_EQ(boxes[2].caption, "Firmware Error");
   EXPECT_EQ(boxes[2].icon, QMessageBox::Critical);
   EXPECT_FALSE(boxes[2].hadCancel);
+  // The device kind's reminder follows the successful run.
+  EXPECT_EQ(boxes[3].caption, "Please Calibrate Your Porometer");
   EXPECT_NE(LogText(*window).find(
                 "ErrorOK Told User:: The new firmware for your OMB-3 Rain Gauge is corrupt!"),
             std::string::npos);
@@ -119,7 +121,7 @@ TEST_F(UpdateRunTest, TheWindowIsLockedDuringARunAndCloseIsDefaultAfterIt) {
       [&](const UpdateRequest&, UpdateFrontEnd&) {
         gate.reached.set_value();
         gate.release.wait();
-        return -20;
+        return UpdateRunResult{-20};
       },
       {"-factory"});
   window->PromptforSerialNumber1->trigger();
@@ -170,7 +172,7 @@ TEST_F(UpdateRunTest, DontQuitNowLeavesTheRunGoing) {
     gate.release.wait();
     keptGoing = frontEnd.KeepGoing();
     frontEnd.SetProgress(100);
-    return 1;
+    return UpdateRunResult{1};
   });
   bool finished = false;
   QObject::connect(window.get(), &TfrmMain::updateFinished, [&] { finished = true; });
@@ -216,7 +218,7 @@ TEST_F(UpdateRunTest, HelpAndAboutDoNotHoldUpTheRun) {
       frontEnd.StepProgress(2);
     }
     runEnded = true;
-    return 1;
+    return UpdateRunResult{1};
   });
   bool finished = false;
   QObject::connect(window.get(), &TfrmMain::updateFinished, [&] { finished = true; });
@@ -254,7 +256,7 @@ TEST_F(UpdateRunTest, AFailedRunLeavesTheWindowReadyAndHintsAtPermissions) {
                         "Connection Error", MessageStyle::kError);
       frontEnd.HideStatus();
       frontEnd.SetProgress(0);
-      return -20;
+      return UpdateRunResult{-20};
     });
     EXPECT_EQ(RunToEnd(*window), -20);
     EXPECT_FALSE(window->statusText->isVisible());
@@ -281,7 +283,7 @@ TEST_F(UpdateRunTest, ClosingTheProgramStopsARunThatIsStillGoing) {
     gate.release.wait();
     answer = frontEnd.Ask("Are you sure?", "Newer Firmware");
     keepGoingAfter = frontEnd.KeepGoing();
-    return -40;
+    return UpdateRunResult{-40};
   });
   window->btnStart->click();
   auto reached = gate.reached.get_future();

@@ -39,9 +39,17 @@ struct UpdateRequest {
   VeskBSLHost* bslHost = nullptr;  // holds the image to be written
 };
 
-// Runs one update on a worker thread and returns its result (positive: the firmware was
-// replaced). Everything the user sees goes through `frontEnd`.
-using UpdateRunner = std::function<int32_t(const UpdateRequest&, UpdateFrontEnd& frontEnd)>;
+// How a run ended.
+struct UpdateRunResult {
+  int32_t result = 0;  // not negative: the firmware was replaced
+  // The device kind asks for a reminder after a successful update (a row of the device-type
+  // table; the window shows its calibration notice).
+  bool showNotice = false;
+  int32_t noticeDeviceType = 0;
+};
+
+// Runs one update on a worker thread. Everything the user sees goes through `frontEnd`.
+using UpdateRunner = std::function<UpdateRunResult(const UpdateRequest&, UpdateFrontEnd& frontEnd)>;
 
 // Lists the serial ports into `entries` (at most `capacity`); below 1 means an empty list.
 using PortLister = std::function<int32_t(VeskLog* log, std::vector<CommPortEntry>& entries,

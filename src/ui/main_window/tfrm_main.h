@@ -131,7 +131,7 @@ class TfrmMain : public QMainWindow {
   void ReadStoredSettings();
   void OpenLogAndEngines();
   void FillPortList(bool atStartup);
-  void FinishUpdate(int32_t result);
+  void FinishUpdate(const UpdateRunResult& run);
   void JoinWorker();
   // ConfirmQuit's decision: false (after the "Don't Quit Now!" box) while an update runs.
   bool MayQuit();

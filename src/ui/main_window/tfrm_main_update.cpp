@@ -73,7 +73,7 @@ void TfrmMain::timerStartTimer() {
   UpdateRunner runner = options_.runUpdate;
   workerDone_.store(false);
   worker_ = std::thread([this, request, runner] {
-    int32_t result = -1;
+    UpdateRunResult result{-1};
     if (runner) {
       result = runner(request, *frontEnd_);
     } else {
@@ -89,8 +89,12 @@ void TfrmMain::timerStartTimer() {
   });
 }
 
-void TfrmMain::FinishUpdate(int32_t result) {
+void TfrmMain::FinishUpdate(const UpdateRunResult& run) {
   JoinWorker();
+  const int32_t result = run.result;
+  if (result >= 0 && run.showNotice) {
+    ShowCalibrationNotice(run.noticeDeviceType);
+  }
   if (result < 0 && options_.portPermissionDenied && !state_.commPortName.empty() &&
       options_.portPermissionDenied(state_.commPortName)) {
     TellUser(PortPermissionText(PosixDevicePath(state_.commPortName)), "Comm Port Permission",
