@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_wiring.h"
+#include "ui/wiring/main_window_wiring.h"
 #include "ui/main_window/tfrm_main.h"
 
 int main(int argc, char* argv[]) {

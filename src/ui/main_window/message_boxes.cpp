@@ -1,7 +1,11 @@
 #include "ui/main_window/message_boxes.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 namespace vesk {
 
@@ -23,10 +27,27 @@ QMessageBox::Icon IconOf(MessageStyle style) {
   return QMessageBox::NoIcon;
 }
 
-// Our texts are laid out with their own line breaks; the box must not re-flow them as rich text.
+// Our texts carry their own line breaks. The box would wrap them again at its narrow default
+// width, leaving half-empty lines; it is made as wide as the longest line (within the screen).
+void FitToLongestLine(QMessageBox& box, const QString& text) {
+  auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+  if (label == nullptr) {
+    return;
+  }
+  const QFontMetrics metrics(label->font());
+  int widest = 0;
+  for (const QString& line : text.split('\n')) {
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  }
+  const QScreen* screen = box.screen();
+  const int limit = screen != nullptr ? screen->availableGeometry().width() * 3 / 4 : 800;
+  label->setMinimumWidth(std::min(widest + 8, limit));
+}
+
 void Prepare(QMessageBox& box, const QString& text, const QString& caption) {
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
+  FitToLongestLine(box, text);
   box.setWindowTitle(caption);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setWindowModality(Qt::ApplicationModal);

@@ -84,9 +84,10 @@ std::string AboutText(std::string_view caption, std::string_view firmware,
   }
   // The character 169 is the copyright sign; the rights notice follows it.
   return Join({caption, "\n\n", "Firmware: ", firmware, "\n", "VeskBSL engine version ",
-               engineVersion, "\n\n", "Copyright \u00a9 2026 Norquil Devices, Inc.\n",
-               "All rights reserved. This program may be copied and used freely to update\n",
-               "Norquil products; it comes without warranty of any kind."});
+               engineVersion, "\n\n",
+               "Copyright \u00a9 2026 Norquil Devices, Inc. All rights reserved.\n",
+               "You may copy and use this program to update Norquil products.\n",
+               "It comes without warranty of any kind."});
 }
 
 std::string DontQuitText(std::string_view caption, std::string_view product) {

@@ -1,4 +1,4 @@
-#include "app/window_wiring.h"
+#include "ui/wiring/main_window_wiring.h"
 
 #include <cstdlib>
 #include <memory>
