@@ -202,6 +202,8 @@ TEST(StartupTest, SensorTypeItemsMoveTheCheckMarkAndTheProduct) {
   ASSERT_FALSE(fakes.versionChecks.empty());
   EXPECT_EQ(fakes.versionChecks.back().versionFinderPath, "/versionfinder/7KA-Firmware.txt");
   EXPECT_FALSE(fakes.versionChecks.back().quiet);
+  // The check's title names the product now chosen; the caption stays the start-up one.
+  EXPECT_EQ(fakes.versionChecks.back().title, "7KA Sensor Firmware Updater");
   window.close();
 }
 
@@ -215,8 +217,12 @@ TEST(StartupTest, WebFeaturesRunThroughTheirHooks) {
   EXPECT_TRUE(fakes.versionChecks[0].quiet);
   EXPECT_EQ(fakes.versionChecks[0].updaterFirmwareVersion, 326u);
   EXPECT_EQ(fakes.versionChecks[0].title, "OMB-3 Rain Gauge Firmware Updater");
+  EXPECT_EQ(fakes.versionChecks[0].window, &window);
   window.SendFeedbacktoNorquil1->trigger();
-  EXPECT_EQ(fakes.feedbackOpened, 1);
+  ASSERT_EQ(fakes.feedbacks.size(), 1u);
+  EXPECT_EQ(fakes.feedbacks[0].windowCaption, "OMB-3 Rain Gauge Firmware Updater");
+  EXPECT_EQ(fakes.feedbacks[0].softwareVersion, "OMB-3 3.26");
+  EXPECT_EQ(fakes.feedbacks[0].errorLogPath, window.state().errorLogPath);
   window.close();
 }
 

@@ -87,7 +87,9 @@ MainWindowOptions FakeOptions(WindowFakes& fakes, std::vector<std::string> argum
   options.checkVersion = [&fakes](const VersionCheckRequest& request) {
     fakes.versionChecks.push_back(request);
   };
-  options.sendFeedback = [&fakes] { ++fakes.feedbackOpened; };
+  options.sendFeedback = [&fakes](const FeedbackRequest& request) {
+    fakes.feedbacks.push_back(request);
+  };
   options.portPermissionDenied = [&fakes](const std::string&) { return fakes.permissionDenied; };
   return options;
 }

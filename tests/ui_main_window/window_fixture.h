@@ -69,7 +69,7 @@ struct WindowFakes {
                                    Port("ttyUSB0", "ttyUSB0 Norquil YBK [A1B2]")};
   std::vector<bool> findAllSeen;
   std::vector<VersionCheckRequest> versionChecks;
-  int feedbackOpened = 0;
+  std::vector<FeedbackRequest> feedbacks;
   bool permissionDenied = false;
 };
 

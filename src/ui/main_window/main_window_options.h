@@ -10,6 +10,8 @@
 
 #include "serial/comm_port_enum.h"
 
+class QWidget;
+
 namespace vesk {
 
 class UpdateFrontEnd;
@@ -60,7 +62,19 @@ struct VersionCheckRequest {
   uint32_t updaterFirmwareVersion = 0;
   std::string versionFinderPath;  // "/versionfinder/OMB3-Firmware.txt"
   bool quiet = false;             // the start-up check says nothing unless there is news
-  std::string title;              // "OMB-3 Rain Gauge Firmware Updater"
+  std::string productName;        // the product as now chosen ("OMB-3 Rain Gauge")
+  std::string title;              // productName + " Firmware Updater"
+  QWidget* window = nullptr;      // the main window, owner of any box
+  VeskLog* log = nullptr;
+};
+
+// "Send Feedback to Norquil...": what the feedback form sends along.
+struct FeedbackRequest {
+  std::string windowCaption;    // "OMB-3 Rain Gauge Firmware Updater"
+  std::string softwareVersion;  // the image's product and version ("OMB-3 3.26")
+  std::string errorLogPath;     // attached to every submission
+  QWidget* window = nullptr;
+  VeskLog* log = nullptr;
 };
 
 // True when the port's device exists but this user may not open it (Linux: not in "dialout").
@@ -74,7 +88,7 @@ struct MainWindowOptions {
   UpdateRunner runUpdate;
   // Empty: the web features are not part of this program (nothing happens).
   std::function<void(const VersionCheckRequest&)> checkVersion;
-  std::function<void()> sendFeedback;
+  std::function<void(const FeedbackRequest&)> sendFeedback;
   PortPermissionCheck portPermissionDenied;
   // The image the boot-loader host starts with; null for the one compiled in.
   const EmbeddedFirmware* firmware = nullptr;

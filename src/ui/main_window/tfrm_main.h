@@ -135,6 +135,7 @@ class TfrmMain : public QMainWindow {
   void JoinWorker();
   // ConfirmQuit's decision: false (after the "Don't Quit Now!" box) while an update runs.
   bool MayQuit();
+  void RunVersionCheck(bool quiet);
   UpdateRequest MakeUpdateRequest() const;
   std::string PortDescription() const;
 

@@ -159,22 +159,25 @@ void TfrmMain::timerEraseWarnTimer() {
 
 void TfrmMain::tWebCheckTimer() {
   tWebCheck->stop();
-  if (options_.checkVersion) {
-    options_.checkVersion(
-        {state_.updaterFirmwareVersion, state_.versionFinderPath, true, caption_});
-  }
+  RunVersionCheck(true);
 }
 
 void TfrmMain::CheckforUpdates1Click() {
+  RunVersionCheck(false);
+}
+
+void TfrmMain::RunVersionCheck(bool quiet) {
   if (options_.checkVersion) {
-    options_.checkVersion(
-        {state_.updaterFirmwareVersion, state_.versionFinderPath, false, caption_});
+    options_.checkVersion({state_.updaterFirmwareVersion, state_.versionFinderPath, quiet,
+                           state_.productName, state_.productName + " Firmware Updater", this,
+                           log_.get()});
   }
 }
 
 void TfrmMain::SendFeedbacktoNorquil1Click() {
   if (options_.sendFeedback) {
-    options_.sendFeedback();
+    options_.sendFeedback(
+        {caption_, userText2->text().toStdString(), state_.errorLogPath, this, log_.get()});
   }
 }
 
