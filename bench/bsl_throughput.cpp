@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   server.Start();
 
   std::vector<std::string> args = {
-      cli,     "bsl-flash", "--port",        server.portPath(),  "--log",
-      logPath, "--json",    "--device-type", std::to_string(row)};
+      cli,     "bsl-flash", "--port",        server.portPath(),   "--log",
+      logPath, "--json",    "--device-type", std::to_string(row), "--force"};
   std::vector<char*> cargs;
   for (auto& a : args) {
     cargs.push_back(a.data());
@@ -106,7 +106,11 @@ int main(int argc, char** argv) {
   const double bytesPerSecond = device.bootBaud / 10.0;
   const size_t toDevice = server.Received().size();
   const size_t toHost = server.Sent().size();
-  const double bound = static_cast<double>(toDevice + toHost) / bytesPerSecond + kMandatedPausesS;
+  // bsl-flash waits for the restarted device to answer, so the device's restart time is part of
+  // the job too.
+  const double restartS = std::chrono::duration<double>(device.restartTime).count();
+  const double bound =
+      static_cast<double>(toDevice + toHost) / bytesPerSecond + kMandatedPausesS + restartS;
   const double cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   const double ratio = wall / bound;
   const double cpuShare = 100.0 * cpu / wall;
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
   std::printf(
       "bound:                     %.2f s (%.2f s of bytes at %.0f bytes/s + %.2f s of "
       "prescribed pauses)\n",
-      bound, bound - kMandatedPausesS, bytesPerSecond, kMandatedPausesS);
+      bound, bound - kMandatedPausesS - restartS, bytesPerSecond, kMandatedPausesS + restartS);
   std::printf("wall time:                 %.2f s\n", wall);
   std::printf("ratio wall / bound:        %.4f\n", ratio);
   std::printf("CPU time of bsl-flash:     %.3f s (%.3f %% of wall)\n", cpu, cpuShare);

@@ -8,6 +8,7 @@
 
 #include "app/device_family.h"
 #include "framework/device_server.h"
+#include "version.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   using namespace vesk::sim;
   CLI::App app{"Simulated Norquil Devices equipment on a pseudo-terminal."};
   app.name("veskbsl-sim");
+  app.set_version_flag("--version", std::string("veskbsl-sim ") + vesk::kProgramVersion);
 
   auto families = AllDeviceFamilies();
   std::map<std::string, DeviceFamily*> byDevice;
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
   uint64_t silentAfter = 0;
   app.add_option("--device", device, deviceHelp)->required();
   app.add_option("--link", options.linkPath,
-                 "Make PATH a symbolic link to the pseudo-terminal (the comm port to open)")
+                 "Make PATH a symbolic link to the pseudo-terminal (the comm port to open); an "
+                 "existing PATH is replaced only when it is an earlier simulator's link")
       ->required();
   app.add_flag("--throttle", options.throttle, "Pace the line at the baud rate the host has set");
   app.add_option("--drop-rate", options.faults.dropRate, "Chance that a byte from the host is lost")

@@ -1,11 +1,14 @@
 #include "framework/pty_pair.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace vesk::sim {
@@ -31,6 +34,21 @@ uint32_t RateForSpeed(speed_t speed) {
     }
   }
   return 0;
+}
+
+std::string LinkTarget(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+  return length < 0 ? std::string() : std::string(target, static_cast<size_t>(length));
+}
+
+bool IsSimulatorLink(const std::string& path, const struct stat& info) {
+  if (!S_ISLNK(info.st_mode)) {
+    return false;
+  }
+  // Pseudo-terminal slaves: /dev/pts/N on Linux, /dev/ttysNNN on macOS.
+  const std::string target = LinkTarget(path);
+  return target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/ttys", 0) == 0;
 }
 
 }  // namespace
@@ -65,7 +83,20 @@ PtyPair::PtyPair(const std::string& linkPath) {
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 
   if (!linkPath.empty()) {
-    ::unlink(linkPath.c_str());
+    // Only a link a simulator left behind (one to a pseudo-terminal) is replaced; a file, a
+    // folder or a link to anything else is the user's, and stays.
+    struct stat info {};
+    if (::lstat(linkPath.c_str(), &info) == 0) {
+      if (!IsSimulatorLink(linkPath, info)) {
+        ::close(slave_);
+        ::close(master_);
+        throw std::system_error(EEXIST, std::generic_category(),
+                                linkPath +
+                                    " exists and is not a simulator's link to a "
+                                    "pseudo-terminal; choose another --link path");
+      }
+      ::unlink(linkPath.c_str());
+    }
     if (::symlink(slavePath_.c_str(), linkPath.c_str()) != 0) {
       const int err = errno;
       ::close(slave_);
@@ -78,7 +109,8 @@ PtyPair::PtyPair(const std::string& linkPath) {
 }
 
 PtyPair::~PtyPair() {
-  if (!linkPath_.empty()) {
+  // The link goes only while it is still ours: someone may have put something else there.
+  if (!linkPath_.empty() && LinkTarget(linkPath_) == slavePath_) {
     ::unlink(linkPath_.c_str());
   }
   ::close(slave_);

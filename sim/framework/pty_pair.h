@@ -13,8 +13,10 @@ namespace vesk::sim {
 class PtyPair {
  public:
   // Creates the pair with the slave in raw mode. When `linkPath` is not empty it becomes a
-  // symbolic link to the slave (replacing an old link there) and is removed again on destruction.
-  // Throws std::system_error on failure.
+  // symbolic link to the slave and is removed again on destruction (while it still points to
+  // this slave). An old simulator's link to a pseudo-terminal there is replaced; anything else
+  // (a file, a folder, another link) is refused with EEXIST and left alone. Throws
+  // std::system_error on failure.
   explicit PtyPair(const std::string& linkPath = "");
   ~PtyPair();
   PtyPair(const PtyPair&) = delete;

@@ -90,7 +90,7 @@ int32_t BSLHandOff(VeskBSLHost& host, SerialBackend* port, char* buffer, const c
   host.ownsReadBuffer = false;
   host.readPending = false;
   host.baudRate = kBslFirmwareBaud;
-  host.portName = std::string_view(portName).substr(0, kPortNameLimit - 1);
+  host.portName = portName;
   host.reportProgress = progress;
   host.bslRetries = attempts == 0 ? kBslDefaultRetries : attempts;
   host.connected = true;

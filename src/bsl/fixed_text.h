@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace vesk {
@@ -36,6 +37,16 @@ std::string_view TextOf(const FixedText<N>& field) {
   const void* nul = std::memchr(field.data(), '\0', N);
   const size_t length = nul ? static_cast<const char*>(nul) - field.data() : N;
   return std::string_view(field.data(), length);
+}
+
+// Fields that must never be cut (port paths) are plain strings; these let code written for the
+// fixed fields fill and read them the same way. The copy always fits.
+inline bool CopyTruncated(std::string& field, std::string_view text) {
+  field.assign(text.substr(0, text.find('\0')));
+  return field.size() == text.size();
+}
+inline std::string_view TextOf(const std::string& field) {
+  return field;
 }
 
 }  // namespace vesk

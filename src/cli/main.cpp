@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   app.name("veskbsl-cli");
   app.set_version_flag("--version", std::string("veskbsl-cli ") + vesk::kProgramVersion);
   app.require_subcommand(0, 1);
+  app.footer(
+      "Each subcommand's --help lists its options and exit status. Without a subcommand this "
+      "help goes to the error output and the exit status is 2.");
 
   std::vector<std::unique_ptr<vesk::cli::Subcommand>> commands = vesk::cli::AllSubcommands();
   std::vector<std::pair<CLI::App*, vesk::cli::Subcommand*>> registered;
@@ -28,6 +31,7 @@ int main(int argc, char** argv) {
       return command->Run();
     }
   }
-  std::cout << app.help();
-  return 0;
+  // No job given is a usage error: a script that forgot its subcommand must not pass.
+  std::cerr << app.help();
+  return 2;
 }

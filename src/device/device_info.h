@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "bsl/fixed_text.h"
 
@@ -131,8 +132,9 @@ struct ProtocolOptions {
 };
 
 struct ConnectionParams {
-  // Room for a device path such as /dev/serial/by-id/usb-..., not just "COM12".
-  FixedText<64> portName{};
+  // Any path the system allows (/dev/serial/by-id/usb-...-if00-port0 runs past 64 characters);
+  // a cut path would name another port, or none.
+  std::string portName;
   uint8_t kind = connection_kind::kNone;
   int8_t baudIndex = 0;  // into kBaudTable; 0 means 2 (9600); out: the index in use
   FixedText<9> deviceName{};

@@ -8,6 +8,11 @@
 
 #include "log/calendar.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace vesk {
 namespace {
 
@@ -22,6 +27,27 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File OpenFile(const std::string& path, const char* mode) {
   return File(std::fopen(path.c_str(), mode));
+}
+
+// Opens `path` for writing ("ab" appends, "wb" truncates). The log holds access codes and
+// cellular passwords, so a file it creates is readable by its owner only; an existing file keeps
+// the mode its owner gave it. Windows keeps a user's application data private already.
+File OpenPrivate(const std::string& path, const char* mode) {
+#ifdef _WIN32
+  return OpenFile(path, mode);
+#else
+  const bool append = mode[0] == 'a';
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+  if (fd < 0) {
+    return nullptr;
+  }
+  File file(::fdopen(fd, mode));
+  if (!file) {
+    ::close(fd);
+  }
+  return file;
+#endif
 }
 
 }  // namespace
@@ -73,7 +99,7 @@ bool VeskLog::KeepTail(long bytes) {
   // A copy left over from an interrupted earlier cut is replaced, never appended to: appending
   // would splice old lines into the middle of the new file.
   const std::string tempPath = path_ + ".temp";
-  File temp = OpenFile(tempPath, "wb");
+  File temp = OpenPrivate(tempPath, "wb");
   if (!temp) {
     return false;
   }
@@ -112,7 +138,7 @@ int LogWriteV(VeskLog* log, uint32_t level, const char* source, const char* form
   if (log == nullptr || level > log->level()) {
     return 0;
   }
-  File f = OpenFile(log->path(), "ab");
+  File f = OpenPrivate(log->path(), "ab");
   if (!f) {
     return 0;
   }

@@ -40,7 +40,8 @@ bool SpeedFor(uint32_t rate, speed_t* speed) {
 }
 
 PortError ErrnoError(int err, const std::string& what, OpenStage stage = OpenStage::kOpen) {
-  return PortError{PortErrorForErrno(err), what + ": " + std::strerror(err), stage};
+  return PortError{PortErrorForErrno(err), what + ": " + std::strerror(err), stage,
+                   PortTroubleForErrno(err), std::strerror(err)};
 }
 
 }  // namespace
@@ -63,6 +64,26 @@ int PortErrorForErrno(int err) {
       return kPortErrorOutOfMemory;
     default:
       return kPortErrorIoDevice;
+  }
+}
+
+PortTrouble PortTroubleForErrno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return PortTrouble::kNotFound;
+    case EACCES:
+    case EPERM:
+      return PortTrouble::kDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return PortTrouble::kBusy;
+    case ENOTTY:
+    case EINVAL:
+      return PortTrouble::kNotSerial;
+    default:
+      return PortTrouble::kOther;
   }
 }
 
@@ -101,7 +122,8 @@ PortError PosixSerialBackend::Open(const std::string& name, uint32_t baud) {
   speed_t speed;
   if (!SpeedFor(baud, &speed)) {
     return PortError{kPortErrorInvalidParameter, "unsupported baud rate " + std::to_string(baud),
-                     OpenStage::kApplySettings};
+                     OpenStage::kApplySettings, PortTrouble::kNotSerial,
+                     "unsupported baud rate " + std::to_string(baud)};
   }
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);

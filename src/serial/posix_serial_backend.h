@@ -31,5 +31,7 @@ std::string PosixDevicePath(const std::string& name);
 
 // Win32-style error number for an errno value.
 int PortErrorForErrno(int err);
+// The kind of trouble an errno value means (EACCES: denied, EBUSY: busy, ...).
+PortTrouble PortTroubleForErrno(int err);
 
 }  // namespace vesk

@@ -25,10 +25,23 @@ inline constexpr int kPortErrorIoDevice = 1117;        // anything else the devi
 // The step of opening a port that failed; each has its own log line.
 enum class OpenStage { kOpen, kReadSettings, kApplySettings, kSetTimeouts };
 
+// What kind of trouble an error number stands for, where one number covers several: 5 is both a
+// port another program holds and a port this user may not open, which need different advice.
+enum class PortTrouble {
+  kNone,
+  kNotFound,   // no such port
+  kBusy,       // another program holds it
+  kDenied,     // this user is not allowed to open it
+  kNotSerial,  // not a serial port, or a setting it cannot take
+  kOther,
+};
+
 struct PortError {
   int code = 0;        // 0 on success
   std::string detail;  // what the system said, for the log
   OpenStage stage = OpenStage::kOpen;
+  PortTrouble trouble = PortTrouble::kNone;
+  std::string reason{};  // the system's own words for the error ("Permission denied"), or ""
   explicit operator bool() const { return code != 0; }
 };
 

@@ -67,10 +67,12 @@ int32_t DSOpen(VeskSerial& port, const std::string& name, uint32_t baud) {
     DSClose(port);
     std::this_thread::sleep_for(std::chrono::milliseconds(kReopenPauseMs));
   }
-  port.portName = name.substr(0, kPortNameLimit - 1);
+  // Paths such as /dev/serial/by-id/usb-..-if00-port0 are long; a cut one names another port.
+  port.portName = name;
   port.baudRate = baud == 0 ? kDefaultBaud : baud;
 
   const PortError error = port.backend->Open(port.portName, port.baudRate);
+  port.lastOpenError = error;
   if (error) {
     LogOpenFailure(port, error);
     return -error.code;

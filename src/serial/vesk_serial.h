@@ -24,7 +24,6 @@ namespace vesk {
 
 inline constexpr size_t kReadBufferSize = 2048;
 inline constexpr uint32_t kDefaultBaud = 9600;
-inline constexpr size_t kPortNameLimit = 64;
 
 inline constexpr int32_t kSerialNeverOpened = -6;
 inline constexpr int32_t kSerialFailed = -21;
@@ -42,7 +41,10 @@ struct VeskSerial {
   SerialBackend* backend;
   MessagePump* pump;
   uint32_t baudRate = 0;
-  std::string portName;  // also the source tag of the port's log lines
+  std::string portName;  // also the source tag of the port's log lines; any length
+  // Why the last DSOpen failed (code, trouble and the system's words); cleared when one succeeds.
+  // Front ends read it to tell a busy port from a forbidden one.
+  PortError lastOpenError;
   // Receive buffer of kReadBufferSize bytes holding NUL-terminated text. An owner may supply one
   // before the first DSOpen; otherwise DSOpen allocates it and DSClose frees it.
   char* gReadBuffer = nullptr;

@@ -114,16 +114,60 @@ TEST(ImageCommandTest, FailuresPrintTheUsersMessageAndExitNonZero) {
       {{"image", "--firmware", dir.File("missing.txt"), "--json"},
        2,
        "The OMB-3 Rain Gauge Firmware Updater could not opening \"missing.txt\".\n"
-       "Please try again.\nError -2\n"},
-      {{"image", "--dump", dir.File("no/folder/dump.txt")}, 3, "Error saving firmware image: -2\n"},
+       "Please try again.\nError -2\n(No such file or directory)\n"},
+      {{"image", "--dump", dir.File("no/folder/dump.txt")},
+       3,
+       "Error saving firmware image: -2\n(No such file or directory)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[2]);
     const test::CliRun r = RunCli(c.arguments);
     EXPECT_EQ(r.status, c.exitCode);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, "");
+    if (c.arguments.back() == "--json") {
+      // A script reading --json gets the failure as JSON too.
+      const nlohmann::json j = nlohmann::json::parse(r.out);
+      EXPECT_EQ(j["exit"], c.exitCode);
+      EXPECT_EQ(j["code"], -2);
+      EXPECT_EQ(j["error"].get<std::string>() + "\n", c.err);
+    } else {
+      EXPECT_EQ(r.out, "");
+    }
   }
+}
+
+// A dump never replaces the firmware file it was made from, nor any other file unless asked.
+TEST(ImageCommandTest, DumpNeverLosesAFileSilently) {
+  test::TempDir dir;
+  const std::string input = dir.File("RVAN 3.26.txt");
+  const std::string firmware = "@8000\n0F 12 0E 12\n@FFFE\n54 83\nq\n";
+  test::WriteFile(input, firmware);
+  const std::string other = dir.File("notes.txt");
+  test::WriteFile(other, "keep me");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"--dump", input}, 3, "is the file being read"},
+      {{"--dump", input, "--force"}, 3, "is the file being read"},
+      {{"--dump", other}, 3, "exists; give --force to replace it"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"image", "--firmware", input};
+    args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(args.back());
+    const test::CliRun r = RunCli(args);
+    EXPECT_EQ(r.status, c.exitCode);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(test::ReadFile(input), firmware);
+  EXPECT_EQ(test::ReadFile(other), "keep me");
+
+  EXPECT_EQ(RunCli({"image", "--firmware", input, "--dump", other, "--force"}).status, 0);
+  EXPECT_EQ(test::ReadFile(other).rfind("@08000\n", 0), 0u);
 }
 
 }  // namespace

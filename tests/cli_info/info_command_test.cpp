@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/device_server.h"
+#include "models/bootloader_device.h"
 #include "models/command_line_device_kinds.h"
 #include "models/command_line_device_model.h"
 #include "support/cli_runner.h"
@@ -149,6 +150,46 @@ TEST_F(InfoCommand, FailuresAreExplainedWithTheirExitStatus) {
     EXPECT_EQ(out["exit"], c.status);
     EXPECT_NE(out["error"].get<std::string>().find(c.words), std::string::npos);
   }
+}
+
+// An update interrupted after the boot loader connected leaves it answering "?" to every line;
+// info must say so (and how to finish), not call it an unreadable command line.
+TEST_F(InfoCommand, BootLoaderLeftByAnInterruptedUpdateIsNamed) {
+  for (auto start : {sim::BootloaderMode::kConnected, sim::BootloaderMode::kWaiting}) {
+    auto options = sim::BootloaderOptionsForRow(13);  // a QCD: its boot loader talks at 9600
+    options.start = start;
+    server = std::make_unique<sim::DeviceServer>(
+        std::make_unique<sim::BootloaderDevice>(std::move(options)));
+    server->Start();
+    const CliRun run = Info({"--port", server->portPath(), "--json"});
+    SCOPED_TRACE(sim::ModeName(start));
+    EXPECT_EQ(run.status, 6) << run.err;
+    EXPECT_NE(run.err.find("Finish the update with bsl-flash"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(start == sim::BootloaderMode::kConnected
+                               ? "A VeskBSL boot loader is active on "
+                               : "boot loader is waiting for a connection"),
+              std::string::npos)
+        << run.err;
+    server->WithModel<sim::BootloaderDevice>([](sim::BootloaderDevice& d) {
+      EXPECT_EQ(d.flash().erasedSegments().size(), 0u);
+      return 0;
+    });
+    server.reset();
+  }
+}
+
+// A device that falls silent partway through the settings keeps the identity already read
+// (the second read used to hand back a record without the type code and the version).
+TEST_F(InfoCommand, SilenceDuringTheSettingsKeepsTheIdentity) {
+  Serve("rvan", [](sim::CommandLineDeviceConfig& c) { c.silentAfterCommands = 6; });
+  const CliRun run = Info({"--port", server->portPath(), "--settings", "--json"});
+  ASSERT_EQ(run.status, 8) << run.err;
+  const json out = json::parse(run.out);
+  EXPECT_EQ(out["type"], "Rvan");
+  EXPECT_EQ(out["typeCode"], 3);
+  EXPECT_EQ(out["versionText"], "RVAN 2.02");
+  EXPECT_EQ(out["version"], 202);
+  EXPECT_EQ(out["name"], "LAKE01");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <regex>
 #include <string>
 
@@ -48,6 +52,34 @@ TEST(VeskLog, UnknownLevelsFallBackOrAreRefused) {
   EXPECT_TRUE(log.SetLevel(40));
   EXPECT_EQ(log.level(), 40u);
 }
+
+#ifndef _WIN32
+// The log holds access codes and cellular passwords: nobody but its owner may read it, whether
+// it was created by a line or by cutting it to its tail; a mode its owner chose stays.
+TEST(VeskLog, CreatesTheFileForItsOwnerOnly) {
+  TempDir dir;
+  const mode_t previous = ::umask(0);  // the mode must not rely on the user's umask
+  VeskLog log(dir.File("log.txt").c_str(), kLogFailure, false);
+  ASSERT_GT(LogWrite(&log, kLogFailure, "VeskBSL", "password=%s", "secret"), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(log.path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  ASSERT_GT(LogWrite(&log, kLogFailure, "VeskBSL", "another line"), 0);
+  ASSERT_TRUE(log.KeepTail(20));
+  ASSERT_EQ(::stat(log.path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  const std::string shared = dir.File("shared.txt");
+  WriteFile(shared, "");
+  ::chmod(shared.c_str(), 0644);
+  VeskLog sharedLog(shared.c_str(), kLogFailure, false);
+  ASSERT_GT(LogWrite(&sharedLog, kLogFailure, "VeskBSL", "line"), 0);
+  ASSERT_EQ(::stat(shared.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  ::umask(previous);
+}
+#endif
 
 TEST(VeskLog, NullPathMeansErrorTxtInTheCurrentFolder) {
   VeskLog log(nullptr, 1, false);

@@ -1,11 +1,14 @@
 // Opening, closing and configuring a port.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "serial/posix_serial_backend.h"
 #include "serial_fixture.h"
 
 extern char** environ;
@@ -51,8 +54,22 @@ TEST_F(SerialOpen, SuppliedBufferIsNeverFreedByThePort) {
   EXPECT_EQ(port.gReadBuffer, buffer);
 }
 
+// Names under /dev/serial/by-id run past 64 characters; the whole path must reach the system.
+TEST_F(SerialOpen, LongPortPathsOpenUncut) {
+  const std::string folder = dir.File("usb-Norquil_Devices_USB_Serial_Cable_A1B2C3D4-if00");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string link = folder + "/port0";
+  ASSERT_GE(link.size(), 70u);
+  ASSERT_EQ(::symlink(server->portPath().c_str(), link.c_str()), 0);
+  EXPECT_EQ(DSOpen(port, link, 9600), 1);
+  EXPECT_EQ(port.portName, link);
+  EXPECT_FALSE(port.lastOpenError);
+}
+
 TEST_F(SerialOpen, MissingPortIsTwoAndCloseAfterwardsDoesNothing) {
   EXPECT_EQ(DSOpen(port, dir.File("no-such-port"), 9600), -2);
+  EXPECT_EQ(port.lastOpenError.trouble, PortTrouble::kNotFound);
+  EXPECT_EQ(port.lastOpenError.reason, "No such file or directory");
   EXPECT_NE(LogText().find("DSOpen failed to open comm port (error 2)"), std::string::npos);
   EXPECT_EQ(DSClose(port), 0);
 }
@@ -94,7 +111,23 @@ TEST_F(SerialOpen, PortHeldByAnotherProcessIsInUse) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(result, -5);
+  EXPECT_EQ(port.lastOpenError.trouble, PortTrouble::kBusy);
   EXPECT_NE(LogText().find("DSOpen failed to open comm port (error 5)"), std::string::npos);
+}
+
+// One error number, 5, covers a busy port and a forbidden one; the trouble tells them apart.
+TEST(PortTrouble, SaysWhichTroubleAnErrnoMeans) {
+  const std::pair<int, PortTrouble> cases[] = {
+      {EACCES, PortTrouble::kDenied},    {EPERM, PortTrouble::kDenied},
+      {EBUSY, PortTrouble::kBusy},       {EWOULDBLOCK, PortTrouble::kBusy},
+      {ENOENT, PortTrouble::kNotFound},  {ENXIO, PortTrouble::kNotFound},
+      {ENOTTY, PortTrouble::kNotSerial}, {EIO, PortTrouble::kOther},
+  };
+  for (const auto& [err, trouble] : cases) {
+    EXPECT_EQ(PortTroubleForErrno(err), trouble) << err;
+  }
+  EXPECT_EQ(PortErrorForErrno(EACCES), 5);
+  EXPECT_EQ(PortErrorForErrno(EBUSY), 5);
 }
 
 TEST_F(SerialOpen, HostBaudChangesOnlyWhatNeedsChanging) {

@@ -2,25 +2,37 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <vector>
 
 #include "bsl/bsl_host.h"
 #include "bsl/build_constants.h"
 #include "bsl/device_type_table.h"
 #include "bsl/firmware_file_messages.h"
+#include "bsl/image_fit.h"
 #include "bsl/image_names.h"
 #include "bsl/ti_text.h"
 #include "cli/commands/bsl_flash_failures.h"
 #include "cli/device_options.h"
+#include "cli/firmware_file_warnings.h"
 #include "cli/interrupt_request.h"
+#include "cli/line_probe.h"
+#include "cli/line_recorder.h"
 #include "cli/progress_output.h"
 #include "serial/posix_serial_backend.h"
+#include "serial/timing.h"
 
 namespace vesk::cli {
 namespace {
 
 constexpr uint32_t kConnectAttempts = 3;
+constexpr int kProbeAttempts = 2;
+// The device is asked again and again until it has had its restart time and this much more: a
+// slow start is no failure.
+constexpr uint32_t kRestartGraceMs = 3000;
+constexpr uint32_t kRestartPollMs = 300;
 constexpr const char* kCliTag = "veskbsl-cli";
 
 // Passes the host's progress reports to the output, and a stop request back to the host.
@@ -47,6 +59,48 @@ std::string Hex(int32_t value) {
   return text;
 }
 
+std::string Speeds(const LineProbe& probe) {
+  return std::to_string(probe.baud) + " baud";
+}
+
+// What answered, for people.
+std::string Answered(const LineProbe& probe, const std::string& port) {
+  switch (probe.answer) {
+    case LineAnswer::kCommandLine:
+      return "The device's own firmware answers on " + port + " (its command line, " +
+             Speeds(probe) + ")";
+    case LineAnswer::kBootLoaderWaiting:
+      return "A VeskBSL boot loader waits for a connection on " + port + " (" + Speeds(probe) + ")";
+    case LineAnswer::kBootLoaderConnected:
+      return "A VeskBSL boot loader is already connected on " + port + " (" + Speeds(probe) + ")";
+    case LineAnswer::kUnreadable:
+      return "Something answers on " + port + ", but not readably at the speeds tried";
+    case LineAnswer::kNothing:
+      break;
+  }
+  return "Nothing answered on " + port + " yet";
+}
+
+// The segments an upload writes, for the dry run.
+nlohmann::json SegmentsJson(const FirmwareImage& image) {
+  nlohmann::json segments = nlohmann::json::array();
+  for (const ImageSegment& segment : ImageSegments(image.imageText)) {
+    segments.push_back({{"address", segment.address}, {"bytes", segment.bytes}});
+  }
+  return segments;
+}
+
+std::string SegmentsText(const FirmwareImage& image) {
+  std::string text;
+  for (const ImageSegment& segment : ImageSegments(image.imageText)) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s@%05X %u bytes", text.empty() ? "" : ", ",
+                  static_cast<unsigned>(segment.address), static_cast<unsigned>(segment.bytes));
+    text += line;
+  }
+  return text;
+}
+
 }  // namespace
 
 CLI::App* BslFlashCommand::Register(CLI::App& app) {
@@ -55,7 +109,7 @@ CLI::App* BslFlashCommand::Register(CLI::App& app) {
       "Rewrite a device's firmware through its VeskBSL boot loader: start the boot loader from "
       "the running firmware (or take over one that already listens), erase the INFO memory and "
       "the flash, upload the image and write the vectors. The rescue for a device whose update "
-      "was interrupted.");
+      "was interrupted. The image and what answers are checked before anything is erased.");
   AddPortOption(*sub, port_);
   sub->add_option("--firmware", firmwarePath_,
                   "Write this TI-Text file instead of the embedded image (name, device type and "
@@ -70,15 +124,26 @@ CLI::App* BslFlashCommand::Register(CLI::App& app) {
                   "The boot loader's speed once started (default: the device type's)")
       ->type_name("RATE")
       ->check(CLI::IsMember({1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}));
+  sub->add_flag("--dry-run", dryRun_,
+                "Change nothing: check the image against the device type's memory map, ask what "
+                "answers on the port (a carriage return only), and print what would be erased "
+                "and written");
+  sub->add_flag("--force", force_,
+                "Rewrite a device whose own firmware answers (its settings are not saved; "
+                "update saves and restores them)");
   sub->add_flag("--json", json_, "Print one JSON object per line (events) instead of text");
   AddLogOption(*sub, logPath_);
   sub->footer(
-      "Exit status: 0 every step succeeded; 1 the embedded image is damaged; 2 the firmware "
-      "file could not be loaded; 4 the port could not be opened; 5 the device has no working "
-      "boot loader; 6 the boot loader could not be reached; 7 the device refused a command "
-      "while erasing or writing; 8 the device stopped answering while erasing or writing; 9 "
-      "stopped on request (Ctrl-C); 10 the image does not fit the device's memory map; 100 and "
-      "above: the command line could not be read.");
+      "Exit status: 0 every step succeeded (with --dry-run: the image fits and a device "
+      "answered); 1 the embedded image is damaged; 2 the firmware file could not be loaded; 4 "
+      "the port could not be opened; 5 the device has no working boot loader; 6 the boot "
+      "loader could not be reached (refused, or answering at another speed); 7 the device "
+      "refused a command while erasing or writing; 8 the device stopped answering while "
+      "erasing or writing; 9 stopped on request (Ctrl-C); 10 the image does not fit the "
+      "device's memory map (nothing was sent); 11 nothing answered on the port; 12 "
+      "transmission errors while erasing or writing; 13 the device's own firmware answers "
+      "(not rewritten without --force); 14 the firmware was written, but the device restarted "
+      "into its boot loader; 100 and above: the command line could not be read.");
   return sub;
 }
 
@@ -90,7 +155,8 @@ int BslFlashCommand::Run() {
   VeskLog log(logPath.c_str(), kLogDetail, false);
   FlashProgress progress(output, interrupt);
   PosixSerialBackend backend;
-  VeskBSLHost host(backend, &log, DefaultPump(), &progress);
+  LineRecorder line(backend);
+  VeskBSLHost host(line, &log, DefaultPump(), &progress);
 
   auto tellUser = [&](const char* step, int32_t code, int exitCode, const std::string& text) {
     LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", text.c_str());
@@ -105,14 +171,20 @@ int BslFlashCommand::Run() {
   if (!firmwarePath_.empty()) {
     const int32_t loaded = BSLLoadTIFile(host.image, firmwarePath_, &log);
     if (loaded < 0) {
+      const std::string reason = FileErrorReason(loaded);
       return tellUser(
           "image", loaded, kFlashExitFileError,
-          FirmwareFileErrorText(loaded, FileNameOf(firmwarePath_), kBuildWindowCaption));
+          FirmwareFileErrorText(loaded, FileNameOf(firmwarePath_), kBuildWindowCaption) +
+              (reason.empty() ? std::string() : "\n(" + reason + ")"));
     }
     if (host.image.imageDeviceType == kUnknownDeviceType && deviceType_ < 0) {
       // As the desktop program does: a file whose name names no known device is taken for
       // the kind of device this build updates.
       host.image.imageDeviceType = kBuildImageDeviceType;
+    }
+    for (const std::string& warning : FirmwareFileWarnings(firmwarePath_, host.image)) {
+      LogWrite(&log, kLogResult, kCliTag, "Warning: %s", warning.c_str());
+      output.Note("Warning: " + warning + ".");
     }
   }
 
@@ -122,25 +194,96 @@ int BslFlashCommand::Run() {
   const auto baud = static_cast<uint32_t>(baud_ > 0 ? baud_ : d.bootBaud);
   const bool five = d.extendedAddresses;
   const std::string image(ImageName(host.image));
+  const std::string deviceName(DisplayNameOf(d));
 
-  LogWrite(&log, kLogResult, kCliTag, "bsl-flash of %s to %s (device type %d, boot speed %u)",
-           image.c_str(), port_.c_str(), row, baud);
+  // A segment the device cannot take would only be refused after the erase, leaving a blank
+  // device: refuse the image before anything is sent.
+  std::string problem;
+  if (CheckImageFitsDevice(host.image, d, &problem) < 0) {
+    return tellUser("check", kBslOutOfRange, kFlashExitDoesNotFit,
+                    "The image " + image + " does not fit the " + deviceName + " (device type " +
+                        std::to_string(row) + "): " + problem +
+                        ".\nNothing was sent to the device. Check --device-type and the "
+                        "firmware file.");
+  }
+
+  LogWrite(&log, kLogResult, kCliTag, "bsl-flash of %s to %s (device type %d, boot speed %u)%s",
+           image.c_str(), port_.c_str(), row, baud, dryRun_ ? " (dry run)" : "");
   output.Event("start", {{"port", port_},
                          {"image", image},
                          {"imageLength", host.image.imageLength},
                          {"deviceType", row},
-                         {"deviceTypeName", std::string(DisplayNameOf(d))},
+                         {"deviceTypeName", deviceName},
                          {"baud", baud},
                          {"extendedAddresses", five},
+                         {"dryRun", dryRun_},
                          {"log", logPath}});
-  output.Note("Writing " + image + " to the " + std::string(DisplayNameOf(d)) + " on " + port_ +
-              " (device type " + std::to_string(row) + ", flash " + Hex(d.flashStart) + "-" +
-              Hex(d.flashEnd) + ", " + std::to_string(baud) + " baud)");
+  output.Note(std::string(dryRun_ ? "Dry run, nothing is changed: would write " : "Writing ") +
+              image + " to the " + deviceName + " on " + port_ + " (device type " +
+              std::to_string(row) + ", flash " + Hex(d.flashStart) + "-" + Hex(d.flashEnd) + ", " +
+              std::to_string(baud) + " baud)");
+
+  // A carriage return changes nothing on any device, and tells a running firmware from a
+  // waiting boot loader.
+  std::vector<uint32_t> speeds = {kBslFirmwareBaud};
+  if (baud != kBslFirmwareBaud) {
+    speeds.push_back(baud);
+  }
+  output.Step("probe", "Asking what answers on " + port_);
+  const LineProbe probe = ProbeLine(host, port_, speeds, kProbeAttempts);
+  if (probe.opened < 0) {
+    return tellUser("probe", probe.opened, kFlashExitPort,
+                    PortOpenFailureText(port_, probe.opened, host.lastOpenError));
+  }
+  output.Event("probe", {{"answered", LineAnswerName(probe.answer)}, {"baud", probe.baud}});
+  output.StepDone("probe", Answered(probe, port_));
+
+  const bool firmwareRuns = probe.answer == LineAnswer::kCommandLine;
+  auto refuseRunningFirmware = [&] {
+    return tellUser("probe", 0, kFlashExitFirmwareRuns,
+                    "The device's own firmware answers on " + port_ +
+                        ": it runs, so this is no rescue. bsl-flash would erase it without "
+                        "saving its settings.\nUse veskbsl-cli update, which saves and restores "
+                        "them, or give --force to rewrite it anyway.");
+  };
+  if (dryRun_) {
+    output.Event("plan", {{"eraseInfo",
+                           {{"start", d.infoStart},
+                            {"segments", d.infoSegments},
+                            {"segmentSize", d.infoSegmentSize}}},
+                          {"eraseFlash", {{"start", d.flashStart}, {"end", d.flashEnd}}},
+                          {"write", SegmentsJson(host.image)},
+                          {"vectors", kVectorCount}});
+    output.Note("The image fits the " + deviceName + "'s memory map.");
+    output.Note("Would erase " + std::to_string(d.infoSegments) + " INFO segments of " +
+                std::to_string(d.infoSegmentSize) + " bytes from " + Hex(d.infoStart) +
+                " and the flash from " + Hex(d.flashStart) + " to " + Hex(d.flashEnd) + ".");
+    output.Note("Would write " + SegmentsText(host.image) +
+                ", then the 16 vectors, and the device would restart.");
+    if (probe.answer == LineAnswer::kNothing) {
+      return tellUser("probe", kBslNoAnswer, kFlashExitNothingAnswered,
+                      ExplainFlashFailure(FlashStep::kConnect, kBslNoAnswer, port_).message);
+    }
+    if (firmwareRuns && !force_) {
+      return refuseRunningFirmware();
+    }
+    output.Note("Dry run: nothing on the device was changed.");
+    output.Event("done", {{"dryRun", true}});
+    return 0;
+  }
+  if (firmwareRuns && !force_) {
+    return refuseRunningFirmware();
+  }
   const auto began = std::chrono::steady_clock::now();
 
   auto fail = [&](FlashStep step, int32_t code) {
-    const FlashFailure failure = ExplainFlashFailure(step, code, port_);
+    const FlashFailure failure =
+        ExplainFlashFailure(step, code, port_, line.Evidence(kBslFirmwareBaud), baud);
     BSLDisconnect(host);
+    if (step == FlashStep::kConnect && failure.exitCode == kFlashExitPort) {
+      return tellUser(FlashStepName(step), code, failure.exitCode,
+                      PortOpenFailureText(port_, code, host.lastOpenError));
+    }
     return tellUser(FlashStepName(step), code, failure.exitCode, failure.message);
   };
 
@@ -149,6 +292,8 @@ int BslFlashCommand::Run() {
   if (version < 0) {
     return fail(FlashStep::kConnect, version);
   }
+  // From here on the line's evidence is about the boot loader's answers alone.
+  line.Forget();
   output.Event("connected", {{"bootLoaderVersion", version}});
   output.StepDone(FlashStepName(FlashStep::kConnect),
                   "Connected to VeskBSL version " + std::to_string(version));
@@ -163,6 +308,9 @@ int BslFlashCommand::Run() {
   }
   output.StepDone(FlashStepName(FlashStep::kEraseInfo),
                   "Erased " + std::to_string(d.infoSegments) + " INFO segments");
+  if (interrupt.Requested()) {
+    return fail(FlashStep::kEraseInfo, kBslCancelled);
+  }
 
   output.Step(FlashStepName(FlashStep::kEraseFlash), "Erasing the flash memory");
   r = BSLEraseFlash(host, d.flashStart, d.flashEnd, five);
@@ -187,14 +335,52 @@ int BslFlashCommand::Run() {
                                  ? "The device took the vectors and restarts"
                                  : "The device restarted without acknowledging the vectors");
 
+  // The time of the rewrite itself, from connecting to the vectors (as it always was measured).
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+  // Whether the new firmware runs: it answers with its command line once it has restarted; a
+  // boot loader answering instead means the firmware does not start.
+  // A boot loader may answer for a moment while the device starts; only the command line ends
+  // the wait early, and the answer at the end of the wait is the one that counts.
+  output.Step("restart", "Waiting for the device to restart");
+  const auto restartDeadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(std::max(d.restartWaitMs, 0) + kRestartGraceMs);
+  LineProbe after;
+  do {
+    after = ProbeLine(host, port_, speeds, 1);
+    if (after.answer == LineAnswer::kCommandLine) {
+      break;
+    }
+    DelayMs(kRestartPollMs, DefaultPump());
+  } while (std::chrono::steady_clock::now() < restartDeadline);
+  output.Event("restart", {{"answered", LineAnswerName(after.answer)}});
+  if (after.answer == LineAnswer::kBootLoaderWaiting ||
+      after.answer == LineAnswer::kBootLoaderConnected) {
+    return tellUser("restart", kBslWaiting, kFlashExitNoRestart,
+                    "The firmware was written, but the device restarted into its boot loader: "
+                    "the new firmware does not start.\nCheck the firmware file and "
+                    "--device-type, then run bsl-flash again.");
+  }
+  if (after.answer == LineAnswer::kCommandLine) {
+    output.StepDone("restart", "The device restarted: its own firmware's command line answers");
+  } else {
+    const std::string warning =
+        "Could not confirm the restart: nothing readable answered on " + port_ + " after " +
+        std::to_string((std::max(d.restartWaitMs, 0) + kRestartGraceMs) / 1000) +
+        " s. Check the device (veskbsl-cli info) before relying on it.";
+    LogWrite(&log, kLogFailure, kCliTag, "%s", warning.c_str());
+    output.StepDone("restart", "Warning: " + warning);
+  }
+
   char summary[64];
   std::snprintf(summary, sizeof summary, "Successfully updated firmware in %.0f seconds.", seconds);
   LogWrite(&log, kLogResult, kCliTag, "%s", summary);
   output.Note(summary);
   output.Event("done", {{"seconds", seconds},
                         {"vectorsAcknowledged", acknowledged},
+                        {"restart", LineAnswerName(after.answer)},
                         {"restartWaitMs", d.restartWaitMs}});
   return 0;
 }

@@ -2,17 +2,27 @@
 // plainest whole job: start (or take over) the device's boot loader, erase its INFO memory and
 // flash, upload the image, write the vectors and let the device restart.
 //
+// Before anything is sent the image is checked against the device type's memory map, and the
+// line is asked (with a carriage return, which changes nothing) what answers: a device whose own
+// firmware answers is running, and is only rewritten with --force (its settings would be lost;
+// `update` keeps them). After the vectors the device must come back with its own command line.
+// --dry-run stops after the check and the question and says what would be erased and written.
+//
 // Exit status:
-//    0  every step succeeded
+//    0  every step succeeded (with --dry-run: the image fits and a device answered)
 //    1  the embedded image is damaged
 //    2  the firmware file could not be loaded
 //    4  the port could not be opened
-//    5  the device has no working boot loader
-//    6  the boot loader could not be reached
+//    5  the device has no working boot loader ("VeskBSL MISSING", or it never answered)
+//    6  the boot loader could not be reached (refused, or answering at another speed)
 //    7  the device refused a command while erasing or writing
 //    8  the device stopped answering while erasing or writing
 //    9  stopped on request (Ctrl-C)
-//   10  the image does not fit the device's memory map
+//   10  the image does not fit the device's memory map (nothing was sent)
+//   11  nothing answered on the port
+//   12  transmission errors: the line garbled commands while erasing or writing
+//   13  the device's own firmware answers: not rewritten without --force
+//   14  the firmware was written, but the device restarted into its boot loader
 //  100 and above: the command line could not be read (from the option parser)
 #pragma once
 
@@ -31,6 +41,10 @@ inline constexpr int kFlashExitRefused = 7;
 inline constexpr int kFlashExitNoAnswer = 8;
 inline constexpr int kFlashExitStopped = 9;
 inline constexpr int kFlashExitDoesNotFit = 10;
+inline constexpr int kFlashExitNothingAnswered = 11;
+inline constexpr int kFlashExitLineErrors = 12;
+inline constexpr int kFlashExitFirmwareRuns = 13;
+inline constexpr int kFlashExitNoRestart = 14;
 
 class BslFlashCommand : public Subcommand {
  public:
@@ -43,6 +57,8 @@ class BslFlashCommand : public Subcommand {
   int deviceType_ = -1;  // -1: the image's device type
   int baud_ = 0;         // 0: the descriptor's boot speed
   bool json_ = false;
+  bool dryRun_ = false;
+  bool force_ = false;
   std::string logPath_;
 };
 

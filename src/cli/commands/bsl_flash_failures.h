@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/line_recorder.h"
+
 namespace vesk::cli {
 
 enum class FlashStep { kConnect, kEraseInfo, kEraseFlash, kUpload };
@@ -17,7 +19,12 @@ struct FlashFailure {
   std::string message;
 };
 
-// The exit status and the words for a negative result `code` of `step` on port `port`.
-FlashFailure ExplainFlashFailure(FlashStep step, int32_t code, std::string_view port);
+// The exit status and the words for a negative result `code` of `step` on port `port`. `line`
+// is what the device sent during the step (for the later steps, since the boot loader
+// connected): it tells silence from a boot loader at another speed, a device without a boot
+// loader from one that did not answer, and a refusal from a line that garbles commands.
+// `baud` is the boot loader's speed that was tried.
+FlashFailure ExplainFlashFailure(FlashStep step, int32_t code, std::string_view port,
+                                 const LineEvidence& line = {}, uint32_t baud = 9600);
 
 }  // namespace vesk::cli

@@ -12,6 +12,8 @@
 #include "bsl/firmware_image.h"
 #include "bsl/image_names.h"
 #include "bsl/ti_text.h"
+#include "cli/firmware_file_warnings.h"
+#include "cli/output_file_guard.h"
 
 namespace vesk::cli {
 namespace {
@@ -20,6 +22,12 @@ std::string Hex(uint32_t value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
   return text;
+}
+
+// The program's message, and on a line of its own the system's reason when the number has one.
+std::string WithReason(const std::string& message, int32_t result) {
+  const std::string reason = FileErrorReason(result);
+  return reason.empty() ? message : message + "\n(" + reason + ")";
 }
 
 void PrintText(const FirmwareImage& image) {
@@ -80,42 +88,66 @@ CLI::App* ImageCommand::Register(CLI::App& app) {
                   "Write the image as a readable dump (not TI-Text: no blanks, words high byte "
                   "first, no closing \"q\")")
       ->type_name("OUT");
-  sub->add_flag("--json", json_, "Print one JSON object instead of text");
+  sub->add_flag("--force", force_,
+                "Let --dump replace an existing file (never the firmware file being read)");
+  sub->add_flag("--json", json_,
+                "Print one JSON object instead of text (on failure {\"error\", \"code\", "
+                "\"exit\"})");
   sub->footer(
       "Exit status: 0 success, 1 the embedded image is damaged, 2 the firmware file could not be "
-      "loaded, 3 the dump could not be written.");
+      "loaded, 3 the dump could not be written (or would replace the firmware file, or an "
+      "existing file without --force).");
   return sub;
 }
 
 int ImageCommand::Run() {
+  auto fail = [this](const std::string& message, int32_t code, int exitCode) {
+    std::cerr << message << "\n";
+    if (json_) {
+      std::cout << nlohmann::json{{"error", message}, {"code", code}, {"exit", exitCode}}.dump(
+                       -1, ' ', false, nlohmann::json::error_handler_t::replace)
+                << "\n";
+    }
+    return exitCode;
+  };
+
   FirmwareImage image;
   const int32_t status = LoadEmbeddedFirmware(image);
   if (status < 0) {
-    std::cerr << ImageConstructionErrorText(status, kBuildWindowCaption) << "\n";
-    return kImageExitDamaged;
+    return fail(ImageConstructionErrorText(status, kBuildWindowCaption), status, kImageExitDamaged);
+  }
+
+  // Checked before anything is read or written, so a refused dump leaves every file as it was.
+  if (!dumpPath_.empty()) {
+    const std::string problem = OverwriteProblem(dumpPath_, {firmwarePath_}, force_);
+    if (!problem.empty()) {
+      return fail("Not writing the dump: " + problem + ".", 0, kImageExitDumpError);
+    }
   }
 
   if (!firmwarePath_.empty()) {
     const std::string fileName(FileNameOf(firmwarePath_));
     const int32_t result = BSLLoadTIFile(image, firmwarePath_, nullptr);
     if (result < 0) {
-      std::cerr << FirmwareFileErrorText(result, fileName, kBuildWindowCaption) << "\n";
-      return kImageExitFileError;
+      return fail(WithReason(FirmwareFileErrorText(result, fileName, kBuildWindowCaption), result),
+                  result, kImageExitFileError);
     }
     if (image.imageDeviceType == kUnknownDeviceType) {
       if (!kBuildDigitalSensorMode) {
-        std::cerr << FirmwareFileNameErrorText(fileName, kBuildWindowCaption) << "\n";
-        return kImageExitFileError;
+        return fail(FirmwareFileNameErrorText(fileName, kBuildWindowCaption), -100,
+                    kImageExitFileError);
       }
       image.imageDeviceType = kDigitalSensorDeviceType;
+    }
+    for (const std::string& warning : FirmwareFileWarnings(firmwarePath_, image)) {
+      std::cerr << "Warning: " << warning << ".\n";
     }
   }
 
   if (!dumpPath_.empty()) {
     const int32_t result = BSLWriteTIFile(image, dumpPath_, nullptr);
     if (result < 0) {
-      std::cerr << DumpErrorText(result) << "\n";
-      return kImageExitDumpError;
+      return fail(WithReason(DumpErrorText(result), result), result, kImageExitDumpError);
     }
   }
 

@@ -6,6 +6,7 @@
 #include "bsl/build_constants.h"
 #include "cli/commands/info_report.h"
 #include "cli/device_options.h"
+#include "cli/line_probe.h"
 #include "device/protocol_codes.h"
 #include "device/quorl_protocol.h"
 #include "device/settings_support.h"
@@ -21,6 +22,29 @@ struct Failure {
   int exitCode;
   std::string message;
 };
+
+// Not a device result: what the line probe found after the command line failed.
+constexpr int kBootLoaderConnectedFound = -1080;
+
+// The device identity ConnectDevice and the first settings read found; a later read that fails
+// partway must not take it away.
+void KeepIdentity(DeviceInfo& record, const DeviceInfo& first, uint32_t firstRead) {
+  record.typeCode = first.typeCode;
+  record.typeName = first.typeName;
+  record.verKnown = first.verKnown;
+  record.versionText = first.versionText;
+  record.version = first.version;
+  record.supportedMask = first.supportedMask;
+  if ((firstRead & setting::kName) != 0) {
+    record.name = first.name;
+  }
+  if ((firstRead & setting::kSerialNumber) != 0) {
+    record.sn = first.sn;
+  }
+  if ((firstRead & setting::kTrait) != 0) {
+    record.trait = first.trait;
+  }
+}
 
 bool IsDeviceResult(int code) {
   switch (code) {
@@ -64,6 +88,12 @@ Failure Explain(int code, const std::string& port) {
               "The VeskBSL boot loader answered on " + port +
                   " instead of the device's command line: the device waits for new firmware. "
                   "Finish the update with bsl-flash."};
+    case kBootLoaderConnectedFound:
+      return {kInfoExitBootLoader,
+              "A VeskBSL boot loader is active on " + port +
+                  " instead of the device's command line: an interrupted update left it "
+                  "connected, and the device waits for new firmware. Finish the update with "
+                  "bsl-flash."};
     case proto::kBootLoaderWaiting:
       return {kInfoExitBootLoader,
               "The VeskBSL boot loader is waiting for a connection on " + port +
@@ -78,12 +108,6 @@ Failure Explain(int code, const std::string& port) {
                                    "read."};
     case proto::kOutOfMemory:
       return {kInfoExitOther, "Out of memory" + error + "."};
-    case -2:
-      return {kInfoExitPort, "Cannot open " + port + ": there is no such port."};
-    case -5:
-      return {kInfoExitPort, "Cannot open " + port +
-                                 ": it is in use by another program, or you are not allowed to "
-                                 "use it."};
     default:
       if (!IsDeviceResult(code)) {
         return {kInfoExitPort, "Cannot open " + port + error + "."};
@@ -139,10 +163,31 @@ int InfoCommand::Run() {
     return failure.exitCode;
   };
 
+  // Something answered, but not as a command line: a boot loader left connected by an
+  // interrupted update answers every line with "?", which reads as a refusal or as nonsense.
+  // A carriage return (which changes nothing) tells.
+  auto explain = [&](int code) {
+    if (!IsDeviceResult(code)) {
+      return Failure{kInfoExitPort, PortOpenFailureText(port_, code, protocol.lastOpenError)};
+    }
+    const Failure failure = Explain(code, port_);
+    if (failure.exitCode == kInfoExitNotUnderstood || failure.exitCode == kInfoExitTooOld ||
+        failure.exitCode == kInfoExitOther) {
+      protocol.DisconnectDevice(false);
+      DSClose(protocol);
+      const LineProbe probe = ProbeLine(protocol, port_, {kDefaultBaud}, 2);
+      if (probe.answer == LineAnswer::kBootLoaderConnected) {
+        return Explain(kBootLoaderConnectedFound, port_);
+      }
+      if (probe.answer == LineAnswer::kBootLoaderWaiting) {
+        return Explain(proto::kBootLoaderWaiting, port_);
+      }
+    }
+    return failure;
+  };
+
   ConnectionParams params;
-  if (!CopyTruncated(params.portName, port_)) {
-    return fail({kInfoExitPort, "The port name " + port_ + " is too long."}, proto::kOutOfRange);
-  }
+  params.portName = port_;
   ProtocolOptions options;
   options.serialRetries = kAttempts;
   protocol.ConfigureProtocol(&options, true);
@@ -153,7 +198,7 @@ int InfoCommand::Run() {
 
   const int connected = protocol.ConnectDevice(&params);
   if (connected < 0) {
-    return fail(Explain(connected, port_), connected);
+    return fail(explain(connected), connected);
   }
 
   // Identity, name and serial number first; the trait decides which radio and cellular
@@ -162,13 +207,17 @@ int InfoCommand::Run() {
   uint32_t read = setting::kName | setting::kSerialNumber | (settings_ ? setting::kTrait : 0);
   int rc = protocol.DeviceSettings(&record, &read, kModeGet);
   if ((read & setting::kIdentity) == 0 || rc == proto::kNotAvailable) {
+    const Failure failure = explain(rc < 0 ? rc : proto::kBadAnswer);
     protocol.DisconnectDevice(false);
-    return fail(Explain(rc < 0 ? rc : proto::kBadAnswer, port_), rc);
+    return fail(failure, rc);
   }
   bool complete = rc > 0;
   if (settings_) {
+    const DeviceInfo first = record;
+    const uint32_t firstRead = read;
     uint32_t more = SettingsSupportedBy(record) & ~read;
     rc = protocol.DeviceSettings(&record, &more, kModeGet);
+    KeepIdentity(record, first, firstRead);
     read |= more;
     complete = complete && rc > 0;
   }
