@@ -240,14 +240,17 @@ TEST_F(UpdateRunTest, HelpAndAboutDoNotHoldUpTheRun) {
 }
 
 TEST_F(UpdateRunTest, AFailedRunLeavesTheWindowReadyAndHintsAtPermissions) {
+  // Denied as the run found it when opening the port, or as the device's permissions say.
   struct Case {
+    bool runDenied;
     bool permissionDenied;
     size_t hints;
   };
-  for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
-    SCOPED_TRACE(c.permissionDenied);
+  for (const Case& c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.runDenied << c.permissionDenied);
     fakes_.permissionDenied = c.permissionDenied;
-    auto window = ShowWindow([](const UpdateRequest& request, UpdateFrontEnd& frontEnd) {
+    const size_t hintsBefore = answerer_.WithCaption("Comm Port Permission").size();
+    auto window = ShowWindow([&c](const UpdateRequest& request, UpdateFrontEnd& frontEnd) {
       frontEnd.ShowStatus("Connecting to OMB-3 Rain Gauge...");
       frontEnd.TellUser("Comm Port \"" + request.portDescription +
                             "\" is already in use by another application.\n"
@@ -256,17 +259,19 @@ TEST_F(UpdateRunTest, AFailedRunLeavesTheWindowReadyAndHintsAtPermissions) {
                         "Connection Error", MessageStyle::kError);
       frontEnd.HideStatus();
       frontEnd.SetProgress(0);
-      return UpdateRunResult{-20};
+      UpdateRunResult run{-20};
+      run.portDenied = c.runDenied;
+      return run;
     });
     EXPECT_EQ(RunToEnd(*window), -20);
     EXPECT_FALSE(window->statusText->isVisible());
     EXPECT_EQ(window->statusBar->value(), 0);
     EXPECT_TRUE(window->btnStart->isEnabled());
     const auto hints = answerer_.WithCaption("Comm Port Permission");
-    ASSERT_EQ(hints.size(), c.hints);
+    ASSERT_EQ(hints.size() - hintsBefore, c.hints);
     if (c.hints > 0) {
-      EXPECT_NE(hints[0].text.find("/dev/ttyUSB0"), std::string::npos);
-      EXPECT_NE(hints[0].text.find("\"dialout\" group"), std::string::npos);
+      EXPECT_NE(hints.back().text.find("/dev/ttyUSB0"), std::string::npos);
+      EXPECT_NE(hints.back().text.find("\"dialout\" group"), std::string::npos);
     }
     window->close();
   }

@@ -48,6 +48,9 @@ struct UpdateRunResult {
   // table; the window shows its calibration notice).
   bool showNotice = false;
   int32_t noticeDeviceType = 0;
+  // Opening the port was refused to this user (not to be confused with a port another program
+  // holds, which gives the same result code).
+  bool portDenied = false;
 };
 
 // Runs one update on a worker thread. Everything the user sees goes through `frontEnd`.

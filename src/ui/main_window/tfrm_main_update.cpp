@@ -95,8 +95,10 @@ void TfrmMain::FinishUpdate(const UpdateRunResult& run) {
   if (result >= 0 && run.showNotice) {
     ShowCalibrationNotice(run.noticeDeviceType);
   }
-  if (result < 0 && options_.portPermissionDenied && !state_.commPortName.empty() &&
-      options_.portPermissionDenied(state_.commPortName)) {
+  const bool denied =
+      run.portDenied || (options_.portPermissionDenied && !state_.commPortName.empty() &&
+                         options_.portPermissionDenied(state_.commPortName));
+  if (result < 0 && denied) {
     TellUser(PortPermissionText(PosixDevicePath(state_.commPortName)), "Comm Port Permission",
              MessageStyle::kError);
   }
