@@ -32,6 +32,8 @@ class DeviceModel {
   virtual void OnReceive(std::string_view bytes, DeviceLine& line) = 0;
   // The time asked for with WakeAt has come.
   virtual void OnTimer(DeviceLine& /*line*/) {}
+  // The host opened the port (and with it raised DTR); called before the bytes it then sends.
+  virtual void OnHostOpened(DeviceLine& /*line*/) {}
   // The speed the device's own UART runs at; 0 means it follows the host. When the two differ,
   // bytes in both directions arrive garbled, as on a real line.
   virtual uint32_t DeviceBaud() const { return 0; }

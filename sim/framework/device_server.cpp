@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,12 +46,44 @@ DeviceServer::DeviceServer(std::unique_ptr<DeviceModel> model, ServerOptions opt
   if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe_[0] = wakePipe_[1] = -1;
   }
+  // A pseudo-terminal shows no DTR; an open of the slave is the closest sign that the host
+  // (re)connected. The simulator's own descriptor was opened before the watch began.
+  openWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (openWatch_ >= 0 && ::inotify_add_watch(openWatch_, pty_.slavePath().c_str(), IN_OPEN) < 0) {
+    ::close(openWatch_);
+    openWatch_ = -1;
+  }
 }
 
 DeviceServer::~DeviceServer() {
   Stop();
   ::close(wakePipe_[0]);
   ::close(wakePipe_[1]);
+  if (openWatch_ >= 0) {
+    ::close(openWatch_);
+  }
+}
+
+void DeviceServer::ReadOpens() {
+  alignas(inotify_event) char buffer[4096];
+  int opens = 0;
+  for (;;) {
+    const ssize_t got = ::read(openWatch_, buffer, sizeof buffer);
+    if (got <= 0) {
+      break;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_OPEN) != 0) {
+        ++opens;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  if (opens > 0) {
+    Line line(*this);
+    model_->OnHostOpened(line);
+  }
 }
 
 void DeviceServer::Start() {
@@ -217,13 +250,18 @@ void DeviceServer::Run() {
                                               kIdle);
       }
     }
-    pollfd fds[2] = {{pty_.master(), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    pollfd fds[3] = {
+        {pty_.master(), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}, {openWatch_, POLLIN, 0}};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
     timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    ::ppoll(fds, 2, &timeout, nullptr);
+    ::ppoll(fds, openWatch_ >= 0 ? 3 : 2, &timeout, nullptr);
 
     std::lock_guard lock(mutex_);
     const auto now = SimClock::now();
+    // An open comes before anything the host writes after it.
+    if (openWatch_ >= 0 && (fds[2].revents & POLLIN) != 0) {
+      ReadOpens();
+    }
     if ((fds[0].revents & POLLIN) != 0) {
       ReadHost(now);
     }

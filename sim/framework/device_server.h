@@ -81,6 +81,9 @@ class DeviceServer {
   std::thread thread_;
   std::atomic<bool> running_{false};
   int wakePipe_[2] = {-1, -1};
+  // Watches the slave for opens by the host (inotify); -1 when the system cannot tell.
+  int openWatch_ = -1;
+  void ReadOpens();
 
   std::mt19937 random_;
   uint64_t hostBytes_ = 0;

@@ -153,6 +153,20 @@ void BootloaderDevice::ApplicationLine(DeviceLine& line) {
   line.WakeAt(line.Now() + kBootLoaderStartTime);
 }
 
+bool BootloaderDevice::StartBootLoader() {
+  if (mode_ != BootloaderMode::kApplication) {
+    return false;
+  }
+  ++bootRequests_;
+  if (!options_.hasBootLoader) {
+    return false;
+  }
+  line_.clear();
+  lineOverflow_ = false;
+  mode_ = BootloaderMode::kWaiting;
+  return true;
+}
+
 void BootloaderDevice::WaitingByte(char c, DeviceLine& line) {
   if (c == '\r') {
     line.Send("$");

@@ -87,6 +87,11 @@ class BootloaderDevice final : public DeviceModel {
   uint32_t strayLines() const { return strayLines_; }
   uint32_t bootRequests() const { return bootRequests_; }
   uint32_t restarts() const { return restarts_; }
+
+  // The running firmware hands over to the boot loader by a way of its own (a digital sensor
+  // does so on "?B!"): the boot loader then waits for "P". False, with nothing changed, when the
+  // device has no boot loader or its firmware is not running.
+  bool StartBootLoader();
   uint32_t writeAddress() const { return writeAddress_; }
 
  private:

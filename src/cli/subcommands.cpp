@@ -3,6 +3,7 @@
 #include "cli/commands/bsl_flash_command.h"
 #include "cli/commands/image_command.h"
 #include "cli/commands/info_command.h"
+#include "cli/commands/sensor_command.h"
 
 namespace vesk::cli {
 
@@ -12,6 +13,7 @@ std::vector<std::unique_ptr<Subcommand>> AllSubcommands() {
   commands.push_back(std::make_unique<ImageCommand>());
   commands.push_back(std::make_unique<BslFlashCommand>());
   commands.push_back(std::make_unique<InfoCommand>());
+  commands.push_back(std::make_unique<SensorCommand>());
   return commands;
 }
 

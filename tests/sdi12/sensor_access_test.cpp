@@ -1,0 +1,325 @@
+// What VeskSDI12 reads from and writes to each kind of simulated sensor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "sensor_fixture.h"
+
+namespace vesk::test {
+namespace {
+
+class SensorAccess : public SensorThroughReader {
+ protected:
+  bool Sent(const std::string& command) {
+    const auto commands = SensorCommands();
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+  }
+};
+
+TEST_F(SensorAccess, GetAllReadsWhatEveryKindHolds) {
+  struct Case {
+    const char* device;
+    char address;
+    const char* identity;
+    uint32_t version;
+    char type;
+    const char* sn;
+    const char* calibration;
+    const char* calibration2;
+    const char* xaLog;  // the second calibration's log line, when there is one
+  };
+  const Case cases[] = {
+      {"pelmirat-omb3", '0', "NORQUIL OMB-3 325R3-10442", 325, '^', "R3-10442", "", "", nullptr},
+      // "-1" values cleared; the older default second calibration is kept as it stands.
+      {"pelmirat-7ka", '0', "NORQUIL 7KA   3567A-20318", 356, 'z', "7A-20318",
+       "0.9982 +0 2.5e-1 0.00041 +0 +0", "1 1.44832 1.91683 2.35961 2.991",
+       "found calibration Xa \"1 1.44832 1.91683 2.35961 2.991\""},
+      // An empty second calibration gets its generation's default.
+      {"qcd-7kb", '0', "NORQUIL 7KB   3807B-00127", 380, 'x', "7B-00127", "1.0031 0.0127 +0",
+       "1 1.39619 2.03054 2.54573 2.9907",
+       "set calibration Xa \"1 1.39619 2.03054 2.54573 2.9907\""},
+      {"pelmirat-wh8", '0', "NORQUIL WH8   350W8-3310", 350, 'w', "W8-3310", "0.4471 12.08 3.5",
+       "1 1.50211 1.99120 2.40177 2.9712", "found calibration Xa"},
+      // Old firmware's nine numbers become six.
+      {"pelmirat-z9", '0', "NORQUIL Z9DG  331Z9-0788", 331, 'u', "Z9-0788",
+       "0.125 -1.259273e+02 3.052783e-01 0.000000e+00 100.5 25.0", "", nullptr},
+      {"pelmirat-tlq4", '0', "NORQUIL TLQ-4 402T4-55120", 402, 'y', "T4-55120",
+       "0.0 1.0021 0.0 0.9987", "25.0 0.0031 1.0", "found calibration Xa"},
+      {"qcd-tlq9", '0', "NORQUIL TLQ-9 402T9-60431", 402, 'l', "T9-60431",
+       "0.0 0.9994 0.0 1.0008 0.0 1.0", "24.8 0.0029 1.0", "found calibration Xa"},
+      {"pelmirat-ypw", '0', "NORQUIL YPW   345YP-1209", 345, 't', "YP-1209",
+       "0.250 -1.250000e+02 2.500000e-01 0.000000e+00 100.5 20.0", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    Serve(c.device);
+    EXPECT_EQ(sdi.SDIGetAll(), 1);
+    EXPECT_EQ(sdi.address, c.address);
+    EXPECT_EQ(TextOf(sdi.identity), c.identity);
+    EXPECT_EQ(sdi.sensorVersion, c.version);
+    EXPECT_EQ(sdi.typeChar, c.type);
+    EXPECT_EQ(TextOf(sdi.sn), c.sn);
+    EXPECT_EQ(TextOf(sdi.calibration), c.calibration);
+    EXPECT_EQ(TextOf(sdi.calibration2), c.calibration2);
+    if (c.xaLog != nullptr) {
+      EXPECT_TRUE(Logged(c.xaLog)) << LogText();
+    }
+    // Reading never writes.
+    for (const std::string& command : SensorCommands()) {
+      EXPECT_EQ(command.find_first_of("5b9A"), std::string::npos) << command;
+    }
+    DSClose(port);
+    server.reset();
+  }
+}
+
+TEST_F(SensorAccess, SecondCalibrationDefaultsByVersion) {
+  const char* older = "1 1.44832 1.91683 2.35961 2.991";
+  const char* newer7k = "1 1.39619 2.03054 2.54573 2.9907";
+  const char* newerWh8 = "1 1.4724 2.03944 2.5652 2.9907";
+  struct Case {
+    const char* device;
+    int version;
+    const char* stored;
+    bool compact;
+    const char* expected;
+    const char* how;
+  };
+  const Case cases[] = {
+      {"pelmirat-7kb", 340, "", false, older, "set"},
+      {"pelmirat-7kb", 356, "", false, newer7k, "set"},
+      {"pelmirat-7kb", 399, older, false, older, "found"},
+      // Inside the window anything but the older default gives way to the newer one.
+      {"pelmirat-7kb", 380, "1 2 3 4 5", false, newer7k, "set"},
+      {"pelmirat-7ka", 380, older, true, newer7k, "set"},
+      {"pelmirat-7ka", 420, "1 2 3 4 5", false, "1 2 3 4 5", "found"},
+      {"pelmirat-7ka", 420, "", false, "", "found"},
+      {"pelmirat-wh8", 352, "", true, older, "set"},
+      {"pelmirat-wh8", 353, "", true, newerWh8, "set"},
+      {"pelmirat-wh8", 401, older, false, older, "found"},
+      {"pelmirat-wh8", 402, "", false, "", "found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.version) + " \"" + c.stored + "\"");
+    Serve(c.device, [&c](sim::SensorReaderConfig& config) {
+      config.sensor.version = c.version;
+      config.sensor.calibration2 = c.stored;
+      config.sensor.valueSeparator = c.compact ? "" : " ";
+    });
+    EXPECT_EQ(sdi.SDIGetAll(), 1);
+    EXPECT_EQ(TextOf(sdi.calibration2), c.expected);
+    EXPECT_TRUE(Logged(std::string("SDIGetSensorCalibration ") + c.how + " calibration Xa \"" +
+                       c.expected + "\""));
+    DSClose(port);
+    server.reset();
+  }
+}
+
+// A sensor that does not answer "?Xa!": the second calibration stays empty (the first one's
+// answer is never taken for it), and nothing empty is written back.
+TEST_F(SensorAccess, UnansweredSecondCalibration) {
+  Serve("pelmirat-7ka", [](sim::SensorReaderConfig& config) {
+    config.sensor.version = 420;
+    config.sensor.hasCalibration2 = false;
+  });
+  sdi.timeout = 100;
+  EXPECT_EQ(sdi.SDIGetAll(), 1);
+  EXPECT_EQ(TextOf(sdi.calibration), "0.9982 +0 2.5e-1 0.00041 +0 +0");
+  EXPECT_EQ(TextOf(sdi.calibration2), "");
+  EXPECT_TRUE(Logged("SDIGetSensorCalibration recieved error -22 looking for Xa"));
+
+  EXPECT_EQ(sdi.SDISetSensorCalibration(), 1);
+  EXPECT_TRUE(Sent("?X50.9982 +0 2.5e-1 0.00041 +0 +0!"));
+  for (const std::string& command : SensorCommands()) {
+    EXPECT_EQ(command.find("Xb"), std::string::npos) << command;
+  }
+  EXPECT_EQ(Held().calibration, "0.9982 +0 2.5e-1 0.00041 +0 +0");
+}
+
+TEST_F(SensorAccess, TlqFourStopsWhenItsSecondCalibrationIsUnanswered) {
+  Serve("pelmirat-tlq4",
+        [](sim::SensorReaderConfig& config) { config.sensor.hasCalibration2 = false; });
+  sdi.timeout = 100;
+  EXPECT_EQ(sdi.SDIGetAll(), sdi::kAttemptSilent);
+  EXPECT_EQ(TextOf(sdi.calibration2), "");
+}
+
+TEST_F(SensorAccess, TypeFallsBackOnTheIdentification) {
+  struct Case {
+    const char* model;
+    char type;
+    int result;
+  };
+  const Case cases[] = {
+      {"7KA", 'z', 1},
+      {"QV-NB", '}', 1},
+      {"QV-NK", 127, 1},
+      {"OMB-3", 0, sdi::kUnknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    // A sensor without a type answers "?X8!" with its address alone.
+    Serve("pelmirat-omb3", [&c](sim::SensorReaderConfig& config) {
+      config.sensor.model = c.model;
+      config.sensor.typeChar = 0;
+    });
+    sdi.typeChar = 0;
+    sdi.identity.fill('\0');
+    EXPECT_EQ(sdi.SDIGetSensorType(), c.result);
+    EXPECT_EQ(sdi.typeChar, c.type);
+    EXPECT_TRUE(Sent("?I!"));  // the identification was read for it
+    EXPECT_TRUE(Logged(c.result == 1 ? "SDIGetSensorType found sensor type as"
+                                     : "SDIGetSensorType couldn't detirmine sensor type"));
+    DSClose(port);
+    server.reset();
+  }
+}
+
+TEST_F(SensorAccess, SetTypeSendsTheCharacterOrTheSensorsOwnFamilyMember) {
+  struct Case {
+    char own;
+    uint32_t code;
+    int result;
+    const char* sent;  // nothing sent: null
+  };
+  const Case cases[] = {
+      {'y', 261, 1, "?X9 y!"},
+      {'l', 261, 1, "?X9 l!"},
+      {'p', 261, sdi::kNotConfirmed, nullptr},
+      {'t', 262, 1, "?X9 t!"},
+      {'e', 262, 1, "?X9 e!"},
+      {'z', 262, sdi::kNotConfirmed, nullptr},
+      {'s', 260, 1, "?X9 s!"},
+      {'y', 260, sdi::kNotConfirmed, nullptr},
+      {'f', 263, 1, "?X9 f!"},
+      {0, 263, sdi::kNotConfirmed, nullptr},
+      {'^', 122, 1, "?X9 z!"},
+      {'z', 0, sdi::kOutOfRange, nullptr},
+      {'z', 255, sdi::kOutOfRange, nullptr},
+      // Not a family and no character: it would be cut to some unrelated character.
+      {'z', 300, sdi::kOutOfRange, nullptr},
+  };
+  Serve("pelmirat-omb3");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.own) + " " + std::to_string(c.code));
+    const size_t before = SensorCommands().size();
+    sdi.typeChar = c.own;
+    EXPECT_EQ(sdi.SDISetSensorType(c.code), c.result);
+    const auto commands = SensorCommands();
+    if (c.sent != nullptr) {
+      ASSERT_EQ(commands.size(), before + 1);
+      EXPECT_EQ(commands.back(), c.sent);
+      EXPECT_EQ(Held().typeChar, c.sent[4]);
+    } else {
+      EXPECT_EQ(commands.size(), before);
+    }
+  }
+  EXPECT_TRUE(Logged("SDISetSensorType didn't get a valid TLQ Sensor type"));
+  EXPECT_TRUE(Logged("SDISetSensorType successfully set sensor type to \"z\""));
+}
+
+TEST_F(SensorAccess, SetAllOfAnOmb3IsSerialNumberAndAddress) {
+  Serve("pelmirat-omb3");
+  ASSERT_EQ(sdi.SDIGetAll(), 1);
+  // What a rewritten sensor holds, at the new firmware's address '0'.
+  OnSensor([](sim::Sdi12Sensor& s) {
+    s.config().serialNumber.clear();
+    return 0;
+  });
+  sdi.address = '0';
+  EXPECT_EQ(sdi.SDISetAll(), 1);
+  EXPECT_TRUE(Sent("?X#R3-10442!"));
+  EXPECT_TRUE(Sent("0A0!"));
+  EXPECT_TRUE(Logged("SDISetSensorCalibration skipped OMB-3"));
+  EXPECT_EQ(Held().serialNumber, "R3-10442");
+
+  // A refused serial number does not matter; the address change's result does.
+  sdi.address = '7';
+  OnSensor([](sim::Sdi12Sensor& s) {
+    s.config().address = '0';
+    return 0;
+  });
+  EXPECT_EQ(sdi.SDISetAll(), 1);
+  EXPECT_EQ(Held().address, '7');
+}
+
+TEST_F(SensorAccess, SetAllReportsTheCalibrationFailureFirst) {
+  Serve("pelmirat-tlq4");
+  ASSERT_EQ(sdi.SDIGetAll(), 1);
+  // The calibration writes go unanswered; the address change still succeeds.
+  OnSensor([](sim::Sdi12Sensor& s) {
+    s.config().hasCalibration = false;
+    return 0;
+  });
+  sdi.timeout = 100;
+  sdi.tries = 2;
+  EXPECT_EQ(sdi.SDISetAll(), sdi::kAttemptSilent);
+  EXPECT_TRUE(Logged("SDISetSensorCalibration recieved error -22 for X5"));
+  EXPECT_TRUE(Logged("SDISetSensorCalibration did not set sensor calibration"));
+}
+
+TEST_F(SensorAccess, RefusedWritesAreTriedAgainAndReported) {
+  Serve("pelmirat-tlq4",
+        [](sim::SensorReaderConfig& config) { config.sensor.refuseWrites = true; });
+  ASSERT_EQ(sdi.SDIGetAll(), 1);
+  sdi.tries = 3;
+  EXPECT_EQ(sdi.SDISetSensorSN(), sdi::kRefused);
+  EXPECT_EQ(sdi.SDISetSensorCalibration(), sdi::kRefused);
+  const auto commands = SensorCommands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "?X#T4-55120!"), 3);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "?X50.0 1.0021 0.0 0.9987!"), 3);
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "?Xb25.0 0.0031 1.0!"), 3);
+  EXPECT_TRUE(Logged("SDISetSensorCalibration did not set sensor calibration"));
+
+  // Nothing to send is nothing done, and nothing goes out.
+  sdi.sn.fill('\0');
+  EXPECT_EQ(sdi.SDISetSensorSN(), 0);
+  EXPECT_EQ(sdi.SDISetSensorCalibration(""), 0);
+  EXPECT_EQ(SensorCommands().size(), commands.size());
+  EXPECT_TRUE(Logged("SDISetSensorSN didn't find a valid serial number"));
+  EXPECT_TRUE(Logged("SDISetSensorCalibration doesn't have a valid X5 calibration string"));
+}
+
+TEST_F(SensorAccess, ReopenedPortPutsTheReaderBackOnItsCommandLine) {
+  Serve("pelmirat-7ka");
+  ASSERT_EQ(sdi.SDIInvokeVeskBSL(), 1);
+  auto reader = [this] {
+    return server->WithModel<sim::SensorReaderModel>(
+        [](sim::SensorReaderModel& m) { return m.mode(); });
+  };
+  ASSERT_TRUE(Eventually([&] { return reader() == sim::ReaderMode::kTransparent; }));
+  DSClose(port);
+  ASSERT_EQ(DSOpen(port, server->portPath(), 9600), 1);
+  EXPECT_TRUE(Eventually([&] { return reader() == sim::ReaderMode::kCommandLine; }));
+  // The sensor is left as it was: in its boot loader.
+  EXPECT_EQ(OnSensor([](sim::Sdi12Sensor& s) { return s.bootLoader().mode(); }),
+            sim::BootloaderMode::kConnected);
+}
+
+TEST_F(SensorAccess, BootLoaderStartAndItsAbsence) {
+  Serve("pelmirat-7ka",
+        [](sim::SensorReaderConfig& config) { config.sensor.bootLoader.hasBootLoader = false; });
+  EXPECT_EQ(sdi.SDIInvokeVeskBSL(), sdi::kNoBootLoader);
+  EXPECT_EQ(Wire(), "|?B!");
+  EXPECT_TRUE(Logged("SDIInvokeVeskBSL: sensor reported a missing VeskBSL"));
+  EXPECT_EQ(sdi.tries, 5u);
+  EXPECT_EQ(sdi.timeout, 2000u);
+  DSClose(port);
+
+  Serve("pelmirat-7ka");
+  EXPECT_EQ(sdi.SDIInvokeVeskBSL(), 1);
+  EXPECT_EQ(Wire(), "|?B!]P");
+  EXPECT_TRUE(Eventually([this] {
+    return OnSensor([](sim::Sdi12Sensor& s) {
+      return s.bootLoader().mode() == sim::BootloaderMode::kConnected;
+    });
+  }));
+  // The firmware no longer runs: SDI-12 goes unanswered.
+  Write("[");
+  sdi.timeout = 100;
+  EXPECT_EQ(sdi.SDICheckBinary(), sdi::kNoAnswer);
+  EXPECT_TRUE(Logged("SDICheckBinary recieved error -21"));
+}
+
+}  // namespace
+}  // namespace vesk::test
