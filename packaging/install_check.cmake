@@ -19,6 +19,7 @@ set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{XDG_CONFIG_HOME} ${PREFIX}/home/config)
 set(ENV{XDG_DATA_HOME} ${PREFIX}/home/data)
 set(ENV{VESKBSL_SNAPSHOT} ${PREFIX}/window.png)
+set(ENV{VESKBSL_WEB_HOST} http://127.0.0.1:9)
 execute_process(COMMAND ${PREFIX}/bin/veskbsl RESULT_VARIABLE started TIMEOUT 60
   OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT started EQUAL 0)

@@ -8,6 +8,8 @@
 #include "serial/posix_serial_backend.h"
 #include "serial/vesk_serial.h"
 #include "ui/main_window/port_permission.h"
+#include "ui/web/tfrm_web.h"
+#include "ui/web/web_actions.h"
 
 namespace vesk {
 
@@ -65,6 +67,17 @@ MainWindowOptions MakeMainWindowOptions(std::vector<std::string> arguments) {
     return ports->List(log, entries, capacity, findAll);
   };
   options.portPermissionDenied = PortPermissionDenied;
+  // The feedback window carries the version check too; it is made once, as the main window's child.
+  options.checkVersion = [](const VersionCheckRequest& request) {
+    CheckForNewerVersion(WebWindowOf(request.window), !request.quiet,
+                         request.updaterFirmwareVersion, request.versionFinderPath,
+                         request.productName);
+  };
+  options.sendFeedback = [](const FeedbackRequest& request) {
+    SendFeedbacktoNorquil(
+        WebWindowOf(request.window), request.log,
+        {request.windowCaption, request.softwareVersion, request.errorLogPath, ""});
+  };
   return options;
 }
 
