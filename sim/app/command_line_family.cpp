@@ -2,6 +2,8 @@
 
 #include "models/command_line_device_kinds.h"
 #include "models/command_line_device_model.h"
+#include "models/instrument_kinds.h"
+#include "models/instrument_model.h"
 #include "models/radio_modem.h"
 
 namespace vesk::sim {
@@ -15,6 +17,10 @@ std::vector<std::pair<std::string, std::string>> CommandLineFamily::Devices() co
   std::vector<std::pair<std::string, std::string>> devices = CommandLineDeviceKinds();
   devices.emplace_back(kRadioDevice,
                        "Wq3 radio modem; a sleeping Rvan on rch 3, rsch 1A2B answers over the air");
+  for (auto& instrument : InstrumentKinds()) {
+    instrument.second += "; boot loader behind \"boot OIEM\"";
+    devices.push_back(std::move(instrument));
+  }
   return devices;
 }
 
@@ -42,8 +48,11 @@ void CommandLineFamily::AddOptions(CLI::App& app) {
 
 std::unique_ptr<DeviceModel> CommandLineFamily::Make(const std::string& device) {
   const bool radio = device == kRadioDevice;
-  std::optional<CommandLineDeviceConfig> config =
-      CommandLineDevicePreset(radio ? std::string("rvan") : device);
+  std::optional<CommandLineDeviceConfig> config = InstrumentPreset(device);
+  const bool instrument = config.has_value();
+  if (!instrument) {
+    config = CommandLineDevicePreset(radio ? std::string("rvan") : device);
+  }
   if (!config) {
     return nullptr;
   }
@@ -66,6 +75,9 @@ std::unique_ptr<DeviceModel> CommandLineFamily::Make(const std::string& device) 
   }
   for (const std::string& command : refused_) {
     config->faults.push_back({command, "\rERROR\r>", -1});
+  }
+  if (instrument) {
+    return MakeInstrument(std::move(*config));
   }
   if (radio) {
     config->wakeCarriageReturns = wakeReturns_;

@@ -72,6 +72,30 @@ CommandLineDevice::CommandLineDevice(CommandLineDeviceConfig config)
   }
 }
 
+bool CommandLineDevice::TakeBootRequest() {
+  const bool requested = bootRequested_;
+  bootRequested_ = false;
+  return requested;
+}
+
+void CommandLineDevice::StartNewFirmware() {
+  for (auto& [key, value] : config_.settings) {
+    const auto fallback = config_.defaults.find(key);
+    value = fallback == config_.defaults.end() ? std::string() : fallback->second;
+  }
+  if (config_.userRecords) {
+    config_.userRecords->clear();
+  }
+  if (config_.eqnRecords) {
+    config_.eqnRecords->clear();
+  }
+  serviceLoggedIn_ = false;
+}
+
+std::string CommandLineDevice::Framed(std::string_view text) const {
+  return config_.crLfAnswers ? Enclosed("\r\n", text, "\r\n>") : Enclosed("\r", text, "\r>");
+}
+
 std::optional<uint32_t> CommandLineDevice::TakeBaudChange() {
   std::optional<uint32_t> change = baudChange_;
   baudChange_.reset();
@@ -197,7 +221,7 @@ void CommandLineDevice::HandleLine(std::string command, DeviceLine& out) {
 void CommandLineDevice::HandleRadioIdle(const std::string& command, DeviceLine& out) {
   const std::string name = config_.settings.count("i") ? config_.settings.at("i") : "";
   if (command == "query") {
-    out.Send(name + "\r>");
+    out.Send(config_.queryLeadingCr ? Enclosed("\r", name, "\r>") : name + "\r>");
   } else if (command == "login" || command == "login " + name) {
     radioState_ = RadioState::kLoggedIn;
     out.Send("\r\r>");
@@ -222,6 +246,18 @@ std::string CommandLineDevice::Answer(const std::string& command, SimClock::time
   }
   if (std::optional<std::string> answer = AnswerService(command)) {
     return *answer;
+  }
+  if (config_.hasBootLoader && command == "boot OIEM") {
+    bootRequested_ = true;
+    return "";  // the boot loader answers
+  }
+  if (config_.instrument) {
+    if (std::optional<std::string> answer = AnswerInstrument(command)) {
+      return *answer;
+    }
+  }
+  if (config_.setNeedsServiceLogin && !serviceLoggedIn_ && StartsWith(command, "set -")) {
+    return "\rERROR\r>";
   }
   if (StartsWith(command, "get -")) {
     return AnswerGet(command.substr(5), now);
@@ -284,6 +320,14 @@ std::string CommandLineDevice::AnswerOld(const std::string& command, SimClock::t
     terminal_ = true;
     return "";
   }
+  // This firmware reads its settings only through "show", "hertz" and "time", and sets only the
+  // name, interval, radio mode, clock and PADC; everything newer it does not know.
+  const bool known = StartsWith(command, "set -i ") || StartsWith(command, "set -w ") ||
+                     StartsWith(command, "set -r ") || StartsWith(command, "set -t ") ||
+                     StartsWith(command, "set -d ");
+  if (StartsWith(command, "get -") || (StartsWith(command, "set -") && !known)) {
+    return "\r?\r>";
+  }
   *handled = false;
   return "";
 }
@@ -307,6 +351,75 @@ std::optional<std::string> CommandLineDevice::AnswerService(const std::string& c
   return std::nullopt;
 }
 
+std::optional<std::string> CommandLineDevice::AnswerInstrument(const std::string& command) {
+  // Record lists: "get -user", "get -user 3", "set -user 3 <text>", "reset -users" (and eqn).
+  for (auto [word, list] : {std::pair{std::string("user"), &config_.userRecords},
+                            std::pair{std::string("eqn"), &config_.eqnRecords}}) {
+    if (!*list) {
+      continue;
+    }
+    std::vector<std::string>& records = **list;
+    if (command == (word == "user" ? "reset -users" : "reset -eqn")) {
+      if (config_.setNeedsServiceLogin && !serviceLoggedIn_) {
+        return std::string("\rERROR\r>");
+      }
+      records.clear();
+      return std::string("\rOK\r>");
+    }
+    if (command == "get -" + word) {
+      return Framed(std::to_string(records.size()));
+    }
+    const std::string get = "get -" + word + " ";
+    const std::string set = "set -" + word + " ";
+    if (StartsWith(command, get)) {
+      char* end = nullptr;
+      const long index = std::strtol(command.c_str() + get.size(), &end, 10);
+      if (end == command.c_str() + get.size() || *end != '\0' || index < 0 ||
+          static_cast<size_t>(index) >= records.size()) {
+        return std::string("\rERROR\r>");
+      }
+      return Framed(records[static_cast<size_t>(index)]);
+    }
+    if (StartsWith(command, set)) {
+      if (config_.setNeedsServiceLogin && !serviceLoggedIn_) {
+        return std::string("\rERROR\r>");
+      }
+      char* end = nullptr;
+      const long index = std::strtol(command.c_str() + set.size(), &end, 10);
+      // Records are appended in order; a gap or a missing text is refused.
+      if (end == command.c_str() + set.size() || *end != ' ' || end[1] == '\0' || index < 0 ||
+          static_cast<size_t>(index) > records.size()) {
+        return std::string("\rERROR\r>");
+      }
+      const std::string text(end + 1);
+      if (static_cast<size_t>(index) == records.size()) {
+        records.push_back(text);
+      } else {
+        records[static_cast<size_t>(index)] = text;
+      }
+      return std::string("\rOK\r>");
+    }
+  }
+  // Calibration slots: "set -cal 0 <value>" names the slot "cal 0" (the option has a space).
+  if (StartsWith(command, "set -cal ")) {
+    const size_t space = command.find(' ', 9);
+    if (space == std::string::npos) {
+      return std::string("\rERROR\r>");
+    }
+    const std::string slot = command.substr(5, space - 5);
+    auto it = config_.settings.find(slot);
+    if (it == config_.settings.end()) {
+      return std::string("\rUnsupported\r>");
+    }
+    if (config_.setNeedsServiceLogin && !serviceLoggedIn_) {
+      return std::string("\rERROR\r>");
+    }
+    it->second = command.substr(space + 1);
+    return std::string("\rOK\r>");
+  }
+  return std::nullopt;
+}
+
 std::string CommandLineDevice::AnswerGet(const std::string& option, SimClock::time_point now) {
   if (option == "sec" && config_.clock == DeviceClock::kSeconds) {
     return Enclosed("\r", std::to_string(ClockNow(now)), "\r>");
@@ -320,16 +433,20 @@ std::string CommandLineDevice::AnswerGet(const std::string& option, SimClock::ti
     if (!config_.radioFitted) {
       return "\rNo Radio\r>";
     }
-    return "\rOK\r" + it->second + "\r>";
+    return config_.radioReadsWithoutOk ? Enclosed("\r", it->second, "\r>")
+                                       : "\rOK\r" + it->second + "\r>";
   }
   if (it == config_.settings.end()) {
     return "\rUnsupported\r>";
   }
-  return Enclosed("\r", it->second, "\r>");
+  return Framed(it->second);
 }
 
 std::string CommandLineDevice::AnswerSet(const std::string& option, const std::string& value,
                                          SimClock::time_point now) {
+  if (option == "baud" && !config_.changesBaud) {
+    return "\r?\r>";
+  }
   if (option == "baud") {
     const std::optional<uint32_t> rate = RateOfCode(std::atoi(value.c_str()));
     if (!rate) {
@@ -385,6 +502,15 @@ std::string CommandLineDevice::Describe(SimClock::time_point now) const {
   out << config_.kind << " (" << config_.versionWord << " " << config_.versionNumber << ")\n";
   for (const auto& [key, value] : config_.settings) {
     out << "  " << key << " = \"" << value << "\"\n";
+  }
+  for (const auto& [word, list] :
+       {std::pair{"user", &config_.userRecords}, std::pair{"eqn", &config_.eqnRecords}}) {
+    if (*list) {
+      out << "  " << word << " records = " << (*list)->size() << "\n";
+      for (size_t i = 0; i < (*list)->size(); ++i) {
+        out << "    " << i << ": \"" << (**list)[i] << "\"\n";
+      }
+    }
   }
   if (config_.clock != DeviceClock::kNone) {
     out << "  clock = " << ClockNow(now) << " VeskSeconds (" << ClockText(now) << ")\n";

@@ -68,6 +68,29 @@ struct CommandLineDeviceConfig {
   // An old Rva talks to its own radio modem in terminal mode ("term").
   Wq3Settings terminalModem;
 
+  // Instruments. Their settings are named values as for every device; besides those they keep
+  // lists of "user" and "eqn" records ("get -user" gives the count, "get -user 3" one record,
+  // "set -user 3 <text>" writes one, "reset -users" empties the list) and calibration slots
+  // ("get -cal 0", or "get -cal1" on a PALTRIX, kept in `settings` under "cal 0" and "cal1").
+  bool instrument = false;
+  std::optional<std::vector<std::string>> userRecords;  // nothing: the device has no such list
+  std::optional<std::vector<std::string>> eqnRecords;
+  // What new firmware starts with (StartNewFirmware); empty: every setting blank.
+  std::map<std::string, std::string> defaults;
+  // "boot OIEM" is for the boot loader behind this firmware (see InstrumentModel).
+  bool hasBootLoader = false;
+  // Set commands are refused until the access-code login opened the service level.
+  bool setNeedsServiceLogin = false;
+  // Answers are framed "\r\n<value>\r\n>" instead of "\r<value>\r>".
+  bool crLfAnswers = false;
+
+  // Answer forms devices differ in. Kinds without the baud-rate capability (the Rvak, the
+  // calibrator) refuse "set -baud"; some firmware reads its radio items without the "OK" line;
+  // some answers "query" with a carriage return before its name.
+  bool changesBaud = true;
+  bool radioReadsWithoutOk = false;
+  bool queryLeadingCr = false;
+
   // Faults.
   bool echoCommands = false;  // every line is sent back before its answer
   std::vector<CommandFault> faults;
@@ -109,6 +132,10 @@ class CommandLineDevice {
   const std::vector<std::string>& lines() const { return lines_; }
   const Wq3Modem& terminalModem() const { return terminalModem_; }
   void SetBootLoader(BootLoaderState state) { config_.bootLoader = state; }
+  // New firmware has started: every setting and record list holds the firmware's defaults.
+  void StartNewFirmware();
+  // True once, after "boot OIEM" asked for the boot loader (only devices that have one).
+  bool TakeBootRequest();
   std::string Describe(SimClock::time_point now) const;
 
  private:
@@ -121,6 +148,10 @@ class CommandLineDevice {
   std::string AnswerOld(const std::string& line, SimClock::time_point now, bool* handled);
   // The service commands: access-code login, battery, power-on test, hardware revision.
   std::optional<std::string> AnswerService(const std::string& line);
+  // The instruments' record lists and calibration slots.
+  std::optional<std::string> AnswerInstrument(const std::string& line);
+  // "\r<text>\r>", or with crLfAnswers "\r\n<text>\r\n>".
+  std::string Framed(std::string_view text) const;
   std::string ClockText(SimClock::time_point now) const;
   void SetClock(int64_t seconds, SimClock::time_point now);
   bool Silent();
@@ -132,6 +163,7 @@ class CommandLineDevice {
   int commands_ = 0;
   int erases_ = 0;
   bool serviceLoggedIn_ = false;
+  bool bootRequested_ = false;
   std::optional<uint32_t> baudChange_;
   RadioState radioState_ = RadioState::kLoggedIn;
   int wakeCount_ = 0;

@@ -101,7 +101,9 @@ CommandLineDeviceConfig Ovt9() {
 CommandLineDeviceConfig Rvak() {
   Settings s = {{"i", "RVAK7"}, {"sn", "RK10001"},      {"w", "1200"},
                 {"padc", "60"}, {"ports", "1 0 0 0 0"}, {"build", "K2015.11.02"}};
-  return Make("rvak", "RVAK", "2.04", std::move(s), DeviceClock::kTimeAndDate);
+  auto config = Make("rvak", "RVAK", "2.04", std::move(s), DeviceClock::kTimeAndDate);
+  config.changesBaud = false;
+  return config;
 }
 
 CommandLineDeviceConfig RvaNew() {
@@ -120,7 +122,9 @@ CommandLineDeviceConfig RvaOld() {
 CommandLineDeviceConfig Keldrum() {
   Settings s = Radio();
   s.insert({{"i", "KELD3"}, {"sn", "KD55120"}, {"data", "12"}});
-  return Make("keldrum", "KD", "1.09", std::move(s), DeviceClock::kNone);
+  auto config = Make("keldrum", "KD", "1.09", std::move(s), DeviceClock::kNone);
+  config.radioReadsWithoutOk = true;  // its radio items come without the "OK" line
+  return config;
 }
 
 CommandLineDeviceConfig Keldwave() {
@@ -150,7 +154,9 @@ CommandLineDeviceConfig Calibrator() {
                 {"ports", "1 1 1 1 1"},
                 {"adc30", "20 2 20 2 20 2 20 2 20 2 110"},
                 {"adc15", "21 1 21 1 21 1 21 1 21 1 110"}};
-  return Make("calibrator", "QUORL_CAL", "1.00", std::move(s), DeviceClock::kNone);
+  auto config = Make("calibrator", "QUORL_CAL", "1.00", std::move(s), DeviceClock::kNone);
+  config.changesBaud = false;
+  return config;
 }
 
 const Preset kPresets[] = {

@@ -1,9 +1,11 @@
 #include "cli/subcommands.h"
 
+#include "cli/commands/backup_command.h"
 #include "cli/commands/bsl_flash_command.h"
 #include "cli/commands/check_update_command.h"
 #include "cli/commands/image_command.h"
 #include "cli/commands/info_command.h"
+#include "cli/commands/restore_command.h"
 #include "cli/commands/sensor_command.h"
 
 namespace vesk::cli {
@@ -14,6 +16,8 @@ std::vector<std::unique_ptr<Subcommand>> AllSubcommands() {
   commands.push_back(std::make_unique<ImageCommand>());
   commands.push_back(std::make_unique<BslFlashCommand>());
   commands.push_back(std::make_unique<InfoCommand>());
+  commands.push_back(std::make_unique<BackupCommand>());
+  commands.push_back(std::make_unique<RestoreCommand>());
   commands.push_back(std::make_unique<SensorCommand>());
   commands.push_back(std::make_unique<CheckUpdateCommand>());
   return commands;

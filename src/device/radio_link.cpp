@@ -35,8 +35,10 @@ int QUORL_Protocol::QueryCommand(FixedText<9>* heard) {
     // first carriage return of the answer.
     code = Ask(ex, "\rquery\r", '\r', kQueryTimeoutMs);
     if (code > 0) {
-      const size_t cr = std::strcspn(ex.answer, "\r");
-      CopyTruncated(*heard, std::string_view(ex.answer, cr));
+      // Some firmware starts its answer with a carriage return; the name follows it.
+      const char* name = ex.answer + std::strspn(ex.answer, "\r");
+      const size_t cr = std::strcspn(name, "\r");
+      CopyTruncated(*heard, std::string_view(name, cr));
       if (CheckDeviceName(TextOf(*heard)) == proto::kOk) {
         break;
       }

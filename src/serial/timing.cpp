@@ -65,12 +65,15 @@ bool DelayUntilInput(uint32_t ms, MessagePump& pump, InputSignal& input) {
 }
 
 int32_t LocalTimeOffset(std::time_t when) {
-  const std::tm local = LocalCalendar(when);
-  std::tm utc = UtcCalendar(when);
-  const int32_t dst = local.tm_isdst > 0 ? 3600 : 0;
-  utc.tm_isdst = 0;  // read the UTC fields back as standard local time
-  const std::time_t u = std::mktime(&utc);
-  return static_cast<int32_t>(when - u) + dst;
+  // The system's own offset, daylight saving included: saving is not always one hour (Lord Howe
+  // Island moves its clocks by 30 minutes).
+  std::tm local = LocalCalendar(when);
+#ifdef _WIN32
+  // The local calendar read back as if it were UTC lies ahead of `when` by exactly the offset.
+  return static_cast<int32_t>(_mkgmtime(&local) - when);
+#else
+  return static_cast<int32_t>(local.tm_gmtoff);
+#endif
 }
 
 int32_t LocalTimeOffset() {

@@ -111,8 +111,25 @@ TEST_F(InfoCommand, EverySettingOfAnRvanIsListed) {
     EXPECT_TRUE(settings.contains(key)) << key;
   }
   EXPECT_EQ(settings.size(), keys.size());
-  EXPECT_EQ(settings["authkey"], "0123456789ABCDEF0123456789ABCDEF");
+  EXPECT_EQ(settings["authkey"], "********");
   EXPECT_EQ(settings["timezone"], -32);
+}
+
+TEST_F(InfoCommand, SecretsAreShownOnlyWhenAskedFor) {
+  Serve("rvan");
+  const CliRun hidden = Info({"--port", server->portPath(), "--settings"});
+  EXPECT_EQ(hidden.status, 0) << hidden.err;
+  EXPECT_NE(hidden.out.find("  passwd         ********\n"), std::string::npos) << hidden.out;
+  EXPECT_NE(hidden.out.find("  authkey        ********\n"), std::string::npos);
+  EXPECT_EQ(hidden.out.find("s3cret"), std::string::npos);
+  EXPECT_NE(hidden.out.find("  user           logger\n"), std::string::npos);
+
+  const CliRun shown =
+      Info({"--port", server->portPath(), "--settings", "--show-secrets", "--json"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  const json settings = json::parse(shown.out)["settings"];
+  EXPECT_EQ(settings["passwd"], "s3cret");
+  EXPECT_EQ(settings["authkey"], "0123456789ABCDEF0123456789ABCDEF");
 }
 
 struct FailureCase {

@@ -80,6 +80,20 @@ class ScopedTimeZone {
   std::optional<std::string> saved_;
 };
 
+// Waits (generously) for something a simulator does on its own thread after the host's last
+// write; true once `condition` holds.
+template <typename Fn>
+bool Eventually(Fn&& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 class ProtocolOnSim : public testing::Test {
  protected:
   void Serve(std::unique_ptr<sim::DeviceModel> model) {
@@ -124,18 +138,9 @@ class ProtocolOnSim : public testing::Test {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
 
-  // Waits (generously) for something the simulator does on its own thread after the host's
-  // last write; true once `condition` holds.
   template <typename Fn>
   bool Eventually(Fn&& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return test::Eventually(std::forward<Fn>(condition));
   }
 
   std::string LogText() const { return ReadFile(log.path()); }

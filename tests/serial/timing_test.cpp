@@ -76,6 +76,12 @@ TEST(LocalTimeOffset, FollowsTheZoneAndDaylightSaving) {
     ScopedTimeZone india("IST-5:30");
     EXPECT_EQ(LocalTimeOffset(Utc(2015, 7, 15)), 19800);
   }
+  {
+    // Lord Howe Island: UTC+10:30, and only 30 minutes more in its summer.
+    ScopedTimeZone lordHowe("LHST-10:30LHDT-11,M10.1.0,M4.1.0");
+    EXPECT_EQ(LocalTimeOffset(Utc(2015, 7, 15)), 37800);
+    EXPECT_EQ(LocalTimeOffset(Utc(2015, 1, 15)), 39600);
+  }
 }
 
 }  // namespace

@@ -129,6 +129,9 @@ CLI::App* InfoCommand::Register(CLI::App& app) {
   AddPortOption(*sub, port_);
   sub->add_flag("--settings", settings_,
                 "Also read every setting the device supports (one command each)");
+  sub->add_flag("--show-secrets", showSecrets_,
+                "With --settings, show the APN password and the authentication key instead of "
+                "********");
   sub->add_flag("--json", json_,
                 "Print one JSON object: type, typeCode, versionText, version, name, "
                 "serialNumber, supportedMask, capabilities, and with --settings a settings "
@@ -226,13 +229,13 @@ int InfoCommand::Run() {
   if (json_) {
     nlohmann::json out = IdentityJson(record);
     if (settings_) {
-      out["settings"] = SettingsJson(record, read);
+      out["settings"] = SettingsJson(record, read, showSecrets_);
     }
     std::cout << out.dump(2) << "\n";
   } else {
     std::cout << IdentityText(record);
     if (settings_) {
-      std::cout << "Settings:\n" << SettingsText(record, read);
+      std::cout << "Settings:\n" << SettingsText(record, read, showSecrets_);
     }
   }
   if (!complete) {

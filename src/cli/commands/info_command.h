@@ -38,6 +38,7 @@ class InfoCommand : public Subcommand {
  private:
   std::string port_;
   bool settings_ = false;
+  bool showSecrets_ = false;
   bool json_ = false;
   std::string logPath_;
 };

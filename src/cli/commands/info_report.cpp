@@ -103,6 +103,11 @@ const std::vector<Entry>& Entries() {
   return entries;
 }
 
+// Settings a bystander must not read off a screen or a pasted report.
+bool IsSecret(const Entry& entry) {
+  return entry.bit == setting::kApnPassword || entry.bit == setting::kAuthKey;
+}
+
 std::string TypeName(const DeviceInfo& info) {
   // An old-firmware Rva is recognised by its refusal alone and never gets a name from an answer.
   const std::string_view name = TextOf(info.typeName);
@@ -128,11 +133,12 @@ json IdentityJson(const DeviceInfo& info) {
           {"capabilities", CapabilityNames(info.supportedMask)}};
 }
 
-json SettingsJson(const DeviceInfo& info, uint32_t read) {
+json SettingsJson(const DeviceInfo& info, uint32_t read, bool showSecrets) {
   json settings = json::object();
   for (const Entry& entry : Entries()) {
     if ((read & entry.bit) != 0) {
-      settings[entry.key] = entry.value(info);
+      const bool hide = !showSecrets && IsSecret(entry) && !entry.text(info).empty();
+      settings[entry.key] = hide ? json(kHiddenSecret) : entry.value(info);
     }
   }
   return settings;
@@ -153,13 +159,15 @@ std::string IdentityText(const DeviceInfo& info) {
   return out.str();
 }
 
-std::string SettingsText(const DeviceInfo& info, uint32_t read) {
+std::string SettingsText(const DeviceInfo& info, uint32_t read, bool showSecrets) {
   std::ostringstream out;
   for (const Entry& entry : Entries()) {
     if ((read & entry.bit) != 0) {
       char key[20];
       std::snprintf(key, sizeof key, "%-15s", entry.key);
-      out << "  " << key << entry.text(info) << "\n";
+      const std::string value = entry.text(info);
+      const bool hide = !showSecrets && IsSecret(entry) && !value.empty();
+      out << "  " << key << (hide ? std::string(kHiddenSecret) : value) << "\n";
     }
   }
   return out.str();

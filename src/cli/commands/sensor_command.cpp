@@ -29,7 +29,7 @@ struct Failure {
 };
 
 // The words and exit status for a connection to the reader that failed with `code`.
-Failure ExplainConnection(int code, const std::string& port) {
+Failure ExplainConnection(int code, const std::string& port, const PortError& openError) {
   const std::string error = " (error " + std::to_string(code) + ")";
   switch (code) {
     case proto::kNobodyListening:
@@ -47,12 +47,6 @@ Failure ExplainConnection(int code, const std::string& port) {
                   "firmware."};
     case proto::kOutOfMemory:
       return {kSensorExitOther, "Out of memory" + error + "."};
-    case -2:
-      return {kSensorExitPort, "Cannot open " + port + ": there is no such port."};
-    case -5:
-      return {kSensorExitPort, "Cannot open " + port +
-                                   ": it is in use by another program, or you are not allowed "
-                                   "to use it."};
     case proto::kNotSupported:
     case proto::kNotAvailable:
     case proto::kBadAnswer:
@@ -67,7 +61,7 @@ Failure ExplainConnection(int code, const std::string& port) {
                                             "."};
     default:
       // The serial layer's own failures: the port would not open or work.
-      return {kSensorExitPort, "Cannot open " + port + error + "."};
+      return {kSensorExitPort, PortOpenFailureText(port, code, openError)};
   }
 }
 
@@ -120,9 +114,7 @@ int SensorCommand::Run() {
   };
 
   ConnectionParams params;
-  if (!CopyTruncated(params.portName, port_)) {
-    return fail({kSensorExitPort, "The port name " + port_ + " is too long."}, proto::kOutOfRange);
-  }
+  params.portName = port_;
   ProtocolOptions options;
   options.serialRetries = kAttempts;
   protocol.ConfigureProtocol(&options, true);
@@ -132,7 +124,7 @@ int SensorCommand::Run() {
 
   const int connected = protocol.ConnectDevice(&params);
   if (connected < 0) {
-    return fail(ExplainConnection(connected, port_), connected);
+    return fail(ExplainConnection(connected, port_, protocol.lastOpenError), connected);
   }
   const DeviceInfo reader = protocol.info;
   if (reader.typeCode != device_type::kPelmirat && reader.typeCode != device_type::kCommDev) {

@@ -1,0 +1,46 @@
+// An instrument cabled to the port: its firmware's command line (command_line_device.h) with the
+// resident boot loader behind "boot OIEM" (bootloader_device.h). When the boot loader restarts the
+// device, the new firmware runs with its defaults: the settings of before are gone, as on the
+// real instrument, until the updater restores them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/device_model.h"
+#include "models/bootloader_device.h"
+#include "models/command_line_device.h"
+
+namespace vesk::sim {
+
+class InstrumentModel final : public DeviceModel {
+ public:
+  // `boot` is the boot loader's memory and speed; BootloaderOptionsForRow gives the usual ones.
+  InstrumentModel(CommandLineDeviceConfig config, BootloaderOptions boot);
+
+  void OnReceive(std::string_view bytes, DeviceLine& line) override;
+  void OnTimer(DeviceLine& line) override;
+  uint32_t DeviceBaud() const override;
+  std::string Describe() const override;
+
+  CommandLineDevice& device() { return device_; }
+  const BootloaderDevice& bootLoader() const { return boot_; }
+  // Firmware starts after the boot loader handed over: how many times so far.
+  int firmwareStarts() const { return firmwareStarts_; }
+
+ private:
+  void NoticeRestart();
+
+  CommandLineDevice device_;
+  BootloaderDevice boot_;
+  uint32_t baud_ = 9600;
+  std::optional<uint32_t> nextBaud_;
+  uint32_t restartsSeen_ = 0;
+  int firmwareStarts_ = 0;
+};
+
+// An instrument with the boot loader of the device-type row its version word names.
+std::unique_ptr<InstrumentModel> MakeInstrument(CommandLineDeviceConfig config);
+
+}  // namespace vesk::sim

@@ -1,0 +1,228 @@
+#include "cli/commands/restore_command.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "cli/commands/settings_transfer.h"
+#include "cli/device_options.h"
+#include "device/protocol_codes.h"
+#include "device/protocol_device_type.h"
+#include "device/settings_file.h"
+#include "device/vesk_protocol.h"
+#include "device/vesk_sdi12.h"
+#include "serial/posix_serial_backend.h"
+
+namespace vesk::cli {
+namespace {
+
+constexpr uint32_t kAttempts = 3;
+constexpr const char* kCliTag = "veskbsl-cli";
+
+std::string FileType(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return {};
+  }
+  std::string text(4096, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  std::fclose(file);
+  char type[64];
+  return FindTextValue(text, "type", type, sizeof type) ? std::string(type) : std::string();
+}
+
+SettingsFailure ExplainFileFailure(int code, const std::string& path) {
+  switch (code) {
+    case link_code::kFileNotFound:
+      return {kSettingsExitFile, "There is no settings file " + path + "."};
+    case link_code::kFileAccessDenied:
+      return {kSettingsExitFile, "You are not allowed to read " + path + "."};
+    default:
+      return {kSettingsExitFile, "The settings file " + path + " could not be read (error " +
+                                     std::to_string(code) + ")."};
+  }
+}
+
+}  // namespace
+
+CLI::App* RestoreCommand::Register(CLI::App& app) {
+  CLI::App* sub = app.add_subcommand(
+      "restore",
+      "Send the settings in a settings file back to the logger or instrument on a port (or with "
+      "--sensor to the digital sensor behind the reader on the port), as an update does after "
+      "the new firmware started, and say what was restored and what failed. A file of another "
+      "kind of device is refused before anything is sent.");
+  AddPortOption(*sub, port_);
+  sub->add_option("--file", file_, "The settings file to restore (as written by backup)")
+      ->required()
+      ->type_name("FILE");
+  sub->add_flag("--sensor", sensor_,
+                "Restore the digital sensor plugged into the Pelmirat reader or QUORL "
+                "communication device on the port");
+  sub->add_option("--serial-number", serialNumber_,
+                  "Give the device this serial number (at most 15 characters) instead of the "
+                  "file's; a logger whose file holds a device id keeps its own")
+      ->type_name("SN");
+  sub->add_flag("--json", json_,
+                "Print one JSON object: file, type, kind, deviceType, restored and failed (the "
+                "names of the settings), result and complete");
+  AddLogOption(*sub, logPath_);
+  sub->footer(kSettingsExitFooter);
+  return sub;
+}
+
+int RestoreCommand::Run() {
+  const std::string logPath = LogPathOrDefault(logPath_);
+  VeskLog log(logPath.c_str(), kLogDetail, false);
+  PosixSerialBackend backend;
+  Vesk_protocol link(backend, &log);
+
+  auto fail = [&](const SettingsFailure& failure, int code) {
+    LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", failure.message.c_str());
+    std::cerr << "veskbsl-cli restore: " << failure.message << "\n";
+    if (json_) {
+      std::cout << nlohmann::json{{"error", failure.message},
+                                  {"code", code},
+                                  {"exit", failure.exitCode}}
+                       .dump(2)
+                << "\n";
+    }
+    return failure.exitCode;
+  };
+
+  LogWrite(&log, kLogResult, kCliTag, "restore %s on %s%s", file_.c_str(), port_.c_str(),
+           sensor_ ? " to the sensor" : "");
+  DeviceDescriptor found;
+  int rc = link.DPConnect(port_, kDefaultBaudIndex, kAttempts, &found);
+  if (rc < 0) {
+    return fail(ExplainConnectFailure(rc, port_, link.protocol->lastOpenError), rc);
+  }
+  auto refuse = [&](const SettingsFailure& failure, int code) {
+    link.DPDisconnect(false);
+    return fail(failure, code);
+  };
+  if (sensor_) {
+    if (link.device.typeCode != device_type::kPelmirat &&
+        link.device.typeCode != device_type::kCommDev) {
+      return refuse({kSettingsExitNoSettings, "The " + KindName(link) + " on " + port_ +
+                                                  " is not a reader: --sensor needs a Pelmirat "
+                                                  "or a QUORL communication device with the "
+                                                  "sensor plugged in."},
+                    proto::kNotAvailable);
+    }
+    link.deviceType = static_cast<int8_t>(kDigitalSensorDeviceType);
+  }
+  const SettingsFamily family = SettingsFamilyOf(link.deviceType);
+  if (family == SettingsFamily::kNone) {
+    return refuse({kSettingsExitNoSettings, "The " + KindName(link) + " on " + port_ +
+                                                " keeps no settings this program restores."},
+                  proto::kNotAvailable);
+  }
+
+  // The file is read, and its kind checked, before a single command that changes something.
+  rc = ReadInfoFile(link, file_);
+  if (rc == proto::kBadAnswer) {
+    const std::string type = FileType(file_);
+    return refuse({kSettingsExitWrongFile,
+                   file_ + " holds the settings of " +
+                       (type.empty() ? std::string("no device this program knows")
+                                     : "a device of type " + type) +
+                       ", not of the " + KindName(link) + " on " + port_ + ". Nothing was sent."},
+                  rc);
+  }
+  if (rc < 0) {
+    return refuse(ExplainFileFailure(rc, file_), rc);
+  }
+  link.settingsValid = 1;
+  link.device.validMask = link.savedMask;
+  if (family == SettingsFamily::kDigitalSensor && !serialNumber_.empty()) {
+    CopyTruncated(link.sdi->sn, serialNumber_);  // the sensor takes its number with the rest
+  }
+
+  if (link.descriptor.needsAccessLogin) {
+    rc = link.DPLogin();
+    if (rc < 0) {
+      return refuse({kSettingsExitOther,
+                     "The " + KindName(link) + " on " + port_ + " refused the service login."},
+                    rc);
+    }
+  }
+
+  uint32_t requested = 0;
+  if (family == SettingsFamily::kLogger) {
+    requested = link.device.validMask & ~setting::kIdentity;
+    if (!serialNumber_.empty()) {
+      requested |= setting::kSerialNumber;
+    }
+    if ((requested & setting::kDeviceId) != 0) {
+      requested &= ~setting::kSerialNumber;  // a logger with a device id keeps its number
+    }
+  }
+  if (sensor_) {
+    EnterPassThrough(link);
+  }
+  rc = link.DPRestoreInfo(file_, serialNumber_.empty() ? nullptr : serialNumber_.c_str());
+  if (sensor_) {
+    LeavePassThrough(link);  // whatever happened, the reader goes back to its command line
+  }
+  link.DPDisconnect(link.descriptor.needsAccessLogin);
+
+  uint32_t restored = 0;
+  uint32_t failed = 0;
+  if (family == SettingsFamily::kLogger) {
+    restored = link.device.validMask & requested;
+    failed = requested & ~restored;
+  } else if (family == SettingsFamily::kInstrument) {
+    restored = link.instrumentSent;
+    failed = link.instrumentFailed;
+  }
+  const bool sensorFamily = family == SettingsFamily::kDigitalSensor;
+  const bool complete = rc >= 0 && failed == 0;
+  const std::vector<std::string> restoredNames = SettingNames(link, restored);
+  const std::vector<std::string> failedNames = SettingNames(link, failed);
+  if (json_) {
+    std::cout << nlohmann::json{{"file", file_},
+                                {"type", DeviceTypeRowOf(link.deviceType).code},
+                                {"kind", KindName(link)},
+                                {"deviceType", link.deviceType},
+                                {"restored", restoredNames},
+                                {"failed", failedNames},
+                                {"result", rc},
+                                {"complete", complete}}
+                     .dump(2)
+              << "\n";
+  } else if (rc >= 0 || restored != 0) {
+    std::cout << "Restored the settings of " << file_ << " to the " << KindName(link) << " on "
+              << port_ << "\n";
+    if (!sensorFamily) {
+      std::cout << "Restored: " << JoinNames(restoredNames) << "\n";
+      if (failed != 0) {
+        std::cout << "Failed:   " << JoinNames(failedNames) << "\n";
+      }
+    }
+  }
+  if (complete && sensorFamily && link.sdi->typeChar == 0 && link.sdi->calibration2[0] != '\0') {
+    const std::string message =
+        "The sensor does not know its type, so its second calibration was not restored; set the "
+        "type (an update does) and restore again.";
+    LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", message.c_str());
+    std::cerr << "veskbsl-cli restore: " << message << "\n";
+    return kSettingsExitPartial;
+  }
+  if (complete) {
+    LogWrite(&log, kLogResult, kCliTag, "restore finished on %s", port_.c_str());
+    return 0;
+  }
+  const bool silent = rc == proto::kNoAnswer || rc == proto::kAttemptSilent;
+  const std::string message = (restored != 0 ? "Some settings could not be restored"
+                                             : "The settings could not be restored") +
+                              std::string(" (error ") + std::to_string(rc) +
+                              "). The log has the details: " + logPath;
+  LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", message.c_str());
+  std::cerr << "veskbsl-cli restore: " << message << "\n";
+  if (restored != 0 || (sensorFamily && rc == proto::kPartlyFailed)) {
+    return kSettingsExitPartial;
+  }
+  return silent ? kSettingsExitNoAnswer : kSettingsExitOther;
+}
+
+}  // namespace vesk::cli

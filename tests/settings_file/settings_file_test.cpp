@@ -1,0 +1,325 @@
+// The settings file: what each family writes, byte for byte, and what the readers take back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "device/protocol_codes.h"
+#include "device/settings_file.h"
+#include "device/vesk_protocol.h"
+#include "device/vesk_sdi12.h"
+#include "serial/posix_serial_backend.h"
+#include "support/temp_dir.h"
+
+namespace vesk::test {
+namespace {
+
+class SettingsFile : public testing::Test {
+ protected:
+  // An Rvan's record as a download fills it (trait as kept: radio and cellular modem fitted).
+  static DeviceInfo Rvan() {
+    DeviceInfo d;
+    d.validMask = (0x7ffefff | setting::kBuild) & ~setting::kAdc30;
+    CopyTruncated(d.typeName, "Rvan");
+    CopyTruncated(d.deviceid, "D1234567");
+    CopyTruncated(d.name, "LAKE01");
+    CopyTruncated(d.sn, "RN20417");
+    d.trait = 0x4009;
+    d.wake = 600;
+    d.padc = 50;
+    d.ports = {1, 1, 0, 2, 0};
+    d.depth = {10, 20, 30, 40, 50};
+    d.adc15Slopes = {11, 21, 31, 41, 51};
+    d.adc15Offsets = {2, 3, 4, 5, 6};
+    d.rmode = 3;
+    d.rch = 3;
+    d.rsch = 6699;
+    d.data = 7;
+    CopyTruncated(d.site, "North Ridge Station");
+    d.lat = 46.7;
+    d.lon = -122.54321;
+    d.timezone = -32;
+    d.report = 2;
+    CopyTruncated(d.apn, "internet.example");
+    CopyTruncated(d.user, "logger");
+    CopyTruncated(d.passwd, "s3cret");
+    CopyTruncated(d.host, "data.norquil.example");
+    CopyTruncated(d.authkey, "0123456789ABCDEF0123456789ABCDEF");
+    d.ipport = 5005;
+    CopyTruncated(d.VeskBuild, "B2017.04.12");
+    return d;
+  }
+
+  std::string Path(const char* name = "settings.txt") const { return dir.File(name); }
+
+  TempDir dir;
+  VeskLog log{dir.File("log.txt").c_str(), kLogTraffic, true};
+  PosixSerialBackend backend;
+  Vesk_protocol link{backend, &log};
+};
+
+TEST_F(SettingsFile, ALoggerFileIsWrittenByteForByte) {
+  const std::string expected =
+      "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n"
+      "\r\n"
+      "type=\"Rvan\"\r\n"
+      "deviceid=\"D1234567\"\r\n"
+      "name=\"LAKE01\"\r\n"
+      "sn=\"RN20417\"\r\n"
+      "trait=\"16393\"\r\n"
+      "wake=\"600\"\r\n"
+      "padc=\"50\"\r\n"
+      "ports=\"1 1 0 2 0\"\r\n"
+      "depth=\"10 20 30 40 50\"\r\n"
+      "ADC15 slopes=\"11 21 31 41 51\"\r\n"
+      "ADC15 offsets=\"2 3 4 5 6\"\r\n"
+      "rmode=\"3\"\r\n"
+      "rch=\"3\"\r\n"
+      "rsch=\"6699\"\r\n"
+      "data=\"7\"\r\n"
+      "site=\"North Ridge Station\"\r\n"
+      "lat=\"+46.70000\"\r\n"
+      "lon=\"-122.54321\"\r\n"
+      "timezone=\"-32\"\r\n"
+      "report=\"2\"\r\n"
+      "apn=\"internet.example\"\r\n"
+      "user=\"logger\"\r\n"
+      "passwd=\"s3cret\"\r\n"
+      "host=\"data.norquil.example\"\r\n"
+      "authkey=\"0123456789ABCDEF0123456789ABCDEF\"\r\n"
+      "ipport=\"5005\"\r\n"
+      "VeskBuild=\"B2017.04.12\"\r\n";
+  EXPECT_EQ(WriteLoggerInfo(Rvan()), expected);
+
+  // Calibrations and the build line only when they were read.
+  DeviceInfo bare = Rvan();
+  bare.validMask &= ~(setting::kAdc15 | setting::kBuild);
+  const std::string text = WriteLoggerInfo(bare);
+  EXPECT_EQ(text.find("ADC15"), std::string::npos);
+  EXPECT_EQ(text.find("VeskBuild"), std::string::npos);
+}
+
+TEST_F(SettingsFile, AnInstrumentFileHasEveryKeyAndItsSlotsAndRecords) {
+  link.deviceType = 14;
+  CopyTruncated(link.instrument.sn, "PL88120");
+  CopyTruncated(link.instrument.name, "PELMI1");
+  link.instrument.contr = 5;
+  CopyTruncated(link.instrument.adc15, "14 2 16");
+  CopyTruncated(link.instrument.cal[0], "0.1");
+  CopyTruncated(link.instrument.cal[1], "1.1");
+  CopyTruncated(link.instrument.cal[2], "2.1");
+  CopyTruncated(link.instrument.cal[4], "never written: slot 3 is empty");
+  const std::string expected =
+      "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\n"
+      "type=\"PL\"\r\nname=\"PELMI1\"\r\nsn=\"PL88120\"\r\nlang=\"0\"\r\nVeskBuild=\"\"\r\n"
+      "contr=\"5\"\r\nconfig=\"\"\r\nfvals=\"\"\r\nuvals=\"\"\r\nunits=\"0\"\r\nadc=\"\"\r\n"
+      "adccal=\"\"\r\ncalprefs=\"\"\r\nPCUnits=\"\"\r\nsample=\"\"\r\nusage=\"\"\r\n"
+      "adc15=\"14 2 16\"\r\nadc30=\"\"\r\nlocation=\"\"\r\nchai=\"\"\r\nextCal=\"\"\r\n"
+      "tadj=\"\"\r\ntau=\"0\"\r\nhadj=\"\"\r\n"
+      "cal00=\"0.1\"\r\ncal01=\"1.1\"\r\ncal02=\"2.1\"\r\n";
+  EXPECT_EQ(WriteInstrumentInfo(link), expected);
+
+  // A paltrix numbers its two slots from 01; records follow, up to the first empty one.
+  link.deviceType = 21;
+  link.userRecords.records.resize(3);
+  CopyTruncated(link.userRecords.records[0].text, "QUJD");
+  CopyTruncated(link.userRecords.records[2].text, "after an empty record");
+  link.eqnRecords.records.resize(1);
+  CopyTruncated(link.eqnRecords.records[0].text, "Soil_Water2 x");
+  const std::string text = WriteInstrumentInfo(link);
+  EXPECT_NE(text.find("type=\"PALTRIX\"\r\n"), std::string::npos);
+  const std::string tail =
+      "hadj=\"\"\r\ncal01=\"0.1\"\r\ncal02=\"1.1\"\r\nuser00=\"QUJD\"\r\neqn00=\"Soil_Water2 "
+      "x\"\r\n";
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST_F(SettingsFile, ALoggerFileReadsBackWhatWasWritten) {
+  DeviceInfo original = Rvan();
+  CopyTruncated(original.name, "Wsn1");         // holds another key's name
+  CopyTruncated(original.site, "Hut \"B\" 2");  // holds double quotes
+  WriteFile(Path(), WriteLoggerInfo(original));
+  link.deviceType = 3;
+  ASSERT_EQ(ReadInfoFile(link, Path()), 1);
+  const DeviceInfo& read = link.device;
+  EXPECT_EQ(TextOf(read.sn), "RN20417");
+  EXPECT_EQ(TextOf(read.name), "Wsn1");
+  EXPECT_EQ(TextOf(read.site), "Hut \"B\" 2");
+  EXPECT_EQ(TextOf(read.deviceid), "D1234567");
+  EXPECT_EQ(read.ports, original.ports);
+  EXPECT_EQ(read.adc15Offsets, original.adc15Offsets);
+  EXPECT_DOUBLE_EQ(read.lat, 46.7);
+  EXPECT_EQ(read.timezone, -32);
+  EXPECT_EQ(TextOf(read.authkey), "0123456789ABCDEF0123456789ABCDEF");
+  EXPECT_EQ(TextOf(read.VeskBuild), "B2017.04.12");
+  // Every setting written comes back; the ADC30 set was never written.
+  EXPECT_EQ(link.savedMask, original.validMask & ~setting::kIdentity);
+  // The radio schedule's marker joins the trait without losing the cellular modem bit.
+  EXPECT_EQ(read.trait, 0x4009u);
+  EXPECT_EQ(read.supportedMask, 0x707fff7u);
+}
+
+TEST_F(SettingsFile, AKeyCountsOnlyAtTheStartOfALine) {
+  const std::string text =
+      "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\n"
+      "type=\"Keldrum\"\r\nname=\"sn=\"X\"\"\r\nxsn=\"wrong\"\r\nsn=\"KD55120\"\r\n";
+  char value[32];
+  EXPECT_TRUE(FindTextValue(text, "sn", value, sizeof value));
+  EXPECT_STREQ(value, "KD55120");
+  EXPECT_TRUE(FindTextValue(text, "name", value, sizeof value));
+  EXPECT_STREQ(value, "sn=\"X\"");
+  EXPECT_FALSE(FindTextValue(text, "n", value, sizeof value));
+  int32_t number = 1;
+  EXPECT_FALSE(FindLongValue(text, "rch", &number));
+}
+
+TEST_F(SettingsFile, TextValuesAreCutToTheirCapacity) {
+  const std::string text = "name=\"ABCDEFGHIJK\"\r\nempty=\"\"\r\nrsch=\"12abc\"\r\n";
+  char value[9];
+  EXPECT_TRUE(FindTextValue(text, "name", value, sizeof value));
+  EXPECT_STREQ(value, "ABCDEFGH");
+  EXPECT_FALSE(FindTextValue(text, "empty", value, sizeof value));  // present but empty
+  int32_t number = 0;
+  EXPECT_TRUE(FindLongValue(text, "rsch", &number));
+  EXPECT_EQ(number, 12);
+  EXPECT_TRUE(FindLongValue(text, "name", &number));  // no digits: 0, still found
+  EXPECT_EQ(number, 0);
+}
+
+struct TypeCase {
+  int deviceType;
+  const char* type;
+  int result;
+};
+
+TEST_F(SettingsFile, ReadersTakeTheTypeWordsTheWriterWritesAndTheOldOnes) {
+  const TypeCase cases[] = {
+      {9, "SX", 1},        {9, "SV", 1},
+      {19, "OVT9", 1},     {19, "Rvan", 1},
+      {18, "gX2", 1},      {3, "gX2", 1},
+      {21, "PALTRIX", 1},  {21, "TKRW", 1},
+      {24, "SIPHORAX", 1}, {2, "Rvak", 1},
+      {4, "Keldrum", 1},   {22, "BR4TDL", 1},
+      {7, "SX", -30},      {3, "Digital Sensor", -30},
+      {2, "Rvan", -30},    {15, "BR4TDL", -30},
+      {5, "KW", -13},      {0, "UNKNOWN", -13},
+  };
+  for (const TypeCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.deviceType) + " " + c.type);
+    WriteFile(Path(),
+              std::string(kSettingsFileHeader) + "type=\"" + c.type + "\"\r\nsn=\"X1\"\r\n");
+    link.deviceType = static_cast<int8_t>(c.deviceType);
+    EXPECT_EQ(ReadInfoFile(link, Path()), c.result);
+  }
+}
+
+TEST_F(SettingsFile, EveryInstrumentKindReadsBackWhatItsSaveCollects) {
+  // Keys that a save collects but older files never carried are read back as well.
+  link.deviceType = 11;
+  link.instrument.mask = inst::kSerialNumber | inst::kAdcCal | inst::kWtOffset | inst::kSys |
+                         inst::kAuto | inst::kWtFactory | inst::kP1Offset;
+  CopyTruncated(link.instrument.sn, "HY11002");
+  CopyTruncated(link.instrument.adccal, "0.99 0.01");
+  CopyTruncated(link.instrument.wtoffset, "-0.42");
+  CopyTruncated(link.instrument.wtfactory, "1.0003");
+  CopyTruncated(link.instrument.p1offset, "0.17");
+  CopyTruncated(link.instrument.sys, "mode 2");
+  CopyTruncated(link.instrument.autosec, "3600");
+  const InstrumentSettings saved = link.instrument;
+  WriteFile(Path(), WriteInstrumentInfo(link));
+  link.instrument = InstrumentSettings{};
+  ASSERT_EQ(ReadInfoFile(link, Path()), 1);
+  EXPECT_EQ(link.instrument.mask, saved.mask | inst::kFromFile);
+  EXPECT_EQ(TextOf(link.instrument.sys), "mode 2");
+  EXPECT_EQ(TextOf(link.instrument.autosec), "3600");
+  EXPECT_EQ(link.instrument.kind, 11);
+}
+
+TEST_F(SettingsFile, ASaveCutShortBeforeItsRenameLeavesThePreviousFileWhole) {
+  const std::string previous = "the previous settings\r\n";
+  WriteFile(Path(), previous);
+  link.deviceType = 3;
+  link.device = Rvan();
+  EXPECT_LT(WriteInfoFile(link, Path(), [] { return false; }), 0);
+  EXPECT_EQ(ReadFile(Path()), previous);
+
+  EXPECT_EQ(WriteInfoFile(link, Path()), 1);
+  EXPECT_EQ(ReadFile(Path()), WriteLoggerInfo(link.device));
+  EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeWrittenOrReadIsReported) {
+  link.deviceType = 7;
+  const std::string nowhere = dir.File("missing-folder/settings.txt");
+  EXPECT_EQ(WriteInfoFile(link, nowhere), -ENOENT);
+  EXPECT_NE(ReadFile(log.path())
+                .find("WriteInfoFile got error 2 trying to open settings file " + nowhere),
+            std::string::npos);
+  EXPECT_EQ(WriteInfoFile(link, ""), -10);
+  EXPECT_EQ(ReadInfoFile(link, ""), -10);
+  EXPECT_EQ(ReadInfoFile(link, nowhere), -102);
+
+  EXPECT_EQ(link.DPRestoreInfo(nowhere, nullptr), -102);
+  EXPECT_NE(ReadFile(log.path())
+                .find("Vesk_protocol: DPRestoreInfo received error -102 trying to "
+                      "read device settings from " +
+                      nowhere),
+            std::string::npos);
+}
+
+TEST_F(SettingsFile, ANewSerialNumberMovesTheBrinelConfigurationSum) {
+  link.deviceType = 15;
+  link.settingsValid = 1;
+  CopyTruncated(link.instrument.config, "1000");
+  CopyTruncated(link.instrument.sn, "AB");
+  link.DPRestoreInfo(Path(), "AC");  // nothing is connected: only the preparation counts here
+  EXPECT_EQ(TextOf(link.instrument.config), "1001");
+  EXPECT_EQ(TextOf(link.instrument.sn), "AC");
+  EXPECT_EQ(link.instrument.mask, inst::kConfig | inst::kSerialNumber);
+}
+
+TEST_F(SettingsFile, ASensorFileIsWrittenByteForByteAndReadBack) {
+  link.deviceType = 10;
+  VeskSDI12& sensor = *link.sdi;
+  sensor.address = '3';
+  CopyTruncated(sensor.identity, "NORQUIL WH8   350W8-3310");
+  CopyTruncated(sensor.calibration, "0.4471 12.08 3.5");
+  CopyTruncated(sensor.calibration2, "1 1.50211");
+  CopyTruncated(sensor.sn, "W8-3310");
+  const std::string expected =
+      "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\n"
+      "type=\"Digital Sensor\"\r\nidentity=\"NORQUIL WH8   350W8-3310\"\r\naddress=\"3\"\r\n"
+      "addressInt=\"51\"\r\ncalibration=\"0.4471 12.08 3.5\"\r\ncalibration2=\"1 1.50211\"\r\n"
+      "sn=\"W8-3310\"\r\n";
+  EXPECT_EQ(WriteSensorInfo(link), expected);
+
+  ASSERT_EQ(WriteInfoFile(link, Path()), 1);
+  sensor.address = '0';
+  sensor.calibration.fill('\0');
+  sensor.calibration2.fill('\0');
+  sensor.sn.fill('\0');
+  ASSERT_EQ(ReadInfoFile(link, Path()), 1);
+  EXPECT_EQ(sensor.address, '3');
+  EXPECT_EQ(TextOf(sensor.calibration), "0.4471 12.08 3.5");
+  EXPECT_EQ(TextOf(sensor.calibration2), "1 1.50211");
+  EXPECT_EQ(TextOf(sensor.sn), "W8-3310");
+
+  // A sensor's file is no instrument's, and the other way round.
+  link.deviceType = 7;
+  EXPECT_EQ(ReadInfoFile(link, Path()), -30);
+  WriteFile(Path(), std::string(kSettingsFileHeader) + "type=\"RP\"\r\nsn=\"RP1\"\r\n");
+  link.deviceType = 10;
+  EXPECT_EQ(ReadInfoFile(link, Path()), -30);
+}
+
+TEST_F(SettingsFile, KindsWithoutSettingsAreRefused) {
+  for (int8_t type : {0, 1, 5}) {
+    link.deviceType = type;
+    EXPECT_EQ(link.DPSaveInfo(Path()), -13);
+    EXPECT_EQ(link.DPRestoreInfo(Path(), nullptr), -13);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+}  // namespace
+}  // namespace vesk::test
