@@ -2,6 +2,7 @@
 #include "app/command_line_family.h"
 #include "app/device_family.h"
 #include "app/sensor_family.h"
+#include "app/serial_check_family.h"
 
 namespace vesk::sim {
 
@@ -10,6 +11,7 @@ std::vector<std::unique_ptr<DeviceFamily>> AllDeviceFamilies() {
   families.push_back(std::make_unique<BootloaderFamily>());
   families.push_back(std::make_unique<CommandLineFamily>());
   families.push_back(std::make_unique<SensorFamily>());
+  families.push_back(std::make_unique<SerialCheckFamily>());
   return families;
 }
 

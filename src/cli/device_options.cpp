@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ProgramFolder() {
-  std::error_code error;
-  const auto exe = fs::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : exe.parent_path().string();
-}
-
 bool Writable(const fs::path& path) {
 #ifdef _WIN32
   (void)path;
@@ -48,9 +42,11 @@ void AddPortOption(CLI::App& sub, std::string& port) {
 }
 
 void AddLogOption(CLI::App& sub, std::string& logPath) {
-  sub.add_option("--log", logPath,
-                 "Write the log here instead of the program's log in the data folder "
-                 "(~/.local/share/Norquil/VeskBSL); the file must be writable")
+  sub.add_option(
+         "--log", logPath,
+         "Write the log here instead of the program's log in the data folder "
+         "(~/.local/share/Norquil/VeskBSL; on Windows %APPDATA%\\Norquil\\VeskBSL); the file "
+         "must be writable")
       ->type_name("FILE")
       ->check(LogFileProblem, "");
 }

@@ -1,8 +1,23 @@
 #include "cli/progress_output.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace vesk::cli {
+
+bool StdoutIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return ::isatty(STDOUT_FILENO) == 1;
+#endif
+}
 
 OutputMode ChooseOutputMode(bool json, bool terminal) {
   if (json) {

@@ -25,6 +25,9 @@ enum class OutputMode { kBar, kLines, kJson };
 // --json wins; otherwise a bar on a terminal and lines elsewhere.
 OutputMode ChooseOutputMode(bool json, bool terminal);
 
+// True when standard output is a terminal (a person watches), not a pipe or a file.
+bool StdoutIsTerminal();
+
 class ProgressOutput {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;

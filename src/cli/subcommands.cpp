@@ -2,11 +2,15 @@
 
 #include "cli/commands/backup_command.h"
 #include "cli/commands/bsl_flash_command.h"
-#include "cli/commands/check_update_command.h"
 #include "cli/commands/image_command.h"
 #include "cli/commands/info_command.h"
+#include "cli/commands/list_ports_command.h"
 #include "cli/commands/restore_command.h"
 #include "cli/commands/sensor_command.h"
+// A build without libcurl (the Windows cross-build) has no version check to offer.
+#if VESKBSL_WEB
+#include "cli/commands/check_update_command.h"
+#endif
 
 namespace vesk::cli {
 
@@ -18,8 +22,11 @@ std::vector<std::unique_ptr<Subcommand>> AllSubcommands() {
   commands.push_back(std::make_unique<InfoCommand>());
   commands.push_back(std::make_unique<BackupCommand>());
   commands.push_back(std::make_unique<RestoreCommand>());
+  commands.push_back(std::make_unique<ListPortsCommand>());
   commands.push_back(std::make_unique<SensorCommand>());
+#if VESKBSL_WEB
   commands.push_back(std::make_unique<CheckUpdateCommand>());
+#endif
   return commands;
 }
 

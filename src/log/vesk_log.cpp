@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "log/calendar.h"
+#include "log/file_replace.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -112,8 +113,12 @@ bool VeskLog::KeepTail(long bytes) {
     std::remove(tempPath.c_str());
     return false;
   }
-  // rename() replaces the old file in one step, so no moment exists without a log file.
-  return std::rename(tempPath.c_str(), path_.c_str()) == 0;
+  // The tail replaces the old file in one step, so no moment exists without a log file.
+  if (!RenameOver(tempPath, path_)) {
+    std::remove(tempPath.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::string FormatLogDate(const std::tm& local) {

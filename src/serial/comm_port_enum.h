@@ -6,9 +6,11 @@
 // list missed, and the product names of the maker's USB cable and the Wq3 radio modem.
 //
 // Result codes of CommPortEnum:
-//   >= 0  the list is built (0: the device list found nothing and no probe added a port)
+//   >= 0  the list is built: the number of ports the device list found, or 1 when a probe added
+//         a port or there is no device list (the count of entries tells whether it is empty)
 //   -11   a capacity of 0
-//   -1    the platform's device list failed (logged with the carrier's port name as source)
+//   -1    the platform's device list failed (logged with the carrier's port name as source) and
+//         no probe found a port
 #pragma once
 
 #include <cstddef>
@@ -29,6 +31,7 @@ struct CommPortEntry {
   std::string name;         // what DSOpen is given and the settings store: "COM4", "/dev/ttyUSB0"
   std::string description;  // what the list shows: "COM4 USB Serial Port (busy)"
   int32_t number = 0;       // the sort key, taken from the name (4 for COM4)
+  bool busy = false;        // the open test failed: another program holds the port
 };
 
 // What opening a port (and closing it again at once) found.

@@ -1,7 +1,5 @@
 #include "image_test_util.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -10,7 +10,7 @@
 #include "device/protocol_device_type.h"
 #include "device/settings_file.h"
 #include "device/vesk_protocol.h"
-#include "serial/posix_serial_backend.h"
+#include "serial/platform_serial_backend.h"
 
 namespace vesk::cli {
 namespace {
@@ -57,7 +57,7 @@ CLI::App* BackupCommand::Register(CLI::App& app) {
 int BackupCommand::Run() {
   const std::string logPath = LogPathOrDefault(logPath_);
   VeskLog log(logPath.c_str(), kLogDetail, false);
-  PosixSerialBackend backend;
+  PlatformSerialBackend backend;
   Vesk_protocol link(backend, &log);
 
   auto fail = [&](const SettingsFailure& failure, int code) {

@@ -1,7 +1,5 @@
 #include "cli/commands/bsl_flash_command.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -21,7 +19,7 @@
 #include "cli/line_probe.h"
 #include "cli/line_recorder.h"
 #include "cli/progress_output.h"
-#include "serial/posix_serial_backend.h"
+#include "serial/platform_serial_backend.h"
 #include "serial/timing.h"
 
 namespace vesk::cli {
@@ -148,13 +146,12 @@ CLI::App* BslFlashCommand::Register(CLI::App& app) {
 }
 
 int BslFlashCommand::Run() {
-  ProgressOutput output(ChooseOutputMode(json_, ::isatty(STDOUT_FILENO) == 1), std::cout,
-                        std::cerr);
+  ProgressOutput output(ChooseOutputMode(json_, StdoutIsTerminal()), std::cout, std::cerr);
   InterruptRequest interrupt;
   const std::string logPath = LogPathOrDefault(logPath_);
   VeskLog log(logPath.c_str(), kLogDetail, false);
   FlashProgress progress(output, interrupt);
-  PosixSerialBackend backend;
+  PlatformSerialBackend backend;
   LineRecorder line(backend);
   VeskBSLHost host(line, &log, DefaultPump(), &progress);
 

@@ -10,7 +10,7 @@
 #include "device/protocol_codes.h"
 #include "device/quorl_protocol.h"
 #include "device/settings_support.h"
-#include "serial/posix_serial_backend.h"
+#include "serial/platform_serial_backend.h"
 
 namespace vesk::cli {
 namespace {
@@ -150,7 +150,7 @@ CLI::App* InfoCommand::Register(CLI::App& app) {
 int InfoCommand::Run() {
   const std::string logPath = LogPathOrDefault(logPath_);
   VeskLog log(logPath.c_str(), kLogDetail, false);
-  PosixSerialBackend backend;
+  PlatformSerialBackend backend;
   QUORL_Protocol protocol(backend, &log);
 
   auto fail = [&](const Failure& failure, int code) {

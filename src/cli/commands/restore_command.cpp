@@ -10,7 +10,7 @@
 #include "device/settings_file.h"
 #include "device/vesk_protocol.h"
 #include "device/vesk_sdi12.h"
-#include "serial/posix_serial_backend.h"
+#include "serial/platform_serial_backend.h"
 
 namespace vesk::cli {
 namespace {
@@ -73,7 +73,7 @@ CLI::App* RestoreCommand::Register(CLI::App& app) {
 int RestoreCommand::Run() {
   const std::string logPath = LogPathOrDefault(logPath_);
   VeskLog log(logPath.c_str(), kLogDetail, false);
-  PosixSerialBackend backend;
+  PlatformSerialBackend backend;
   Vesk_protocol link(backend, &log);
 
   auto fail = [&](const SettingsFailure& failure, int code) {

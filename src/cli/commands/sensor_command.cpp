@@ -9,7 +9,7 @@
 #include "device/protocol_device_type.h"
 #include "device/quorl_protocol.h"
 #include "device/vesk_sdi12.h"
-#include "serial/posix_serial_backend.h"
+#include "serial/platform_serial_backend.h"
 #include "serial/timing.h"
 
 namespace vesk::cli {
@@ -97,7 +97,7 @@ CLI::App* SensorCommand::Register(CLI::App& app) {
 int SensorCommand::Run() {
   const std::string logPath = LogPathOrDefault(logPath_);
   VeskLog log(logPath.c_str(), kLogDetail, false);
-  PosixSerialBackend backend;
+  PlatformSerialBackend backend;
   QUORL_Protocol protocol(backend, &log);
 
   auto fail = [&](const Failure& failure, int code) {
