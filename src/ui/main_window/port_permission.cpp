@@ -4,9 +4,9 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
-#endif
 
 #include "serial/posix_serial_backend.h"
+#endif
 
 namespace vesk {
 
@@ -17,6 +17,14 @@ bool PortPermissionDenied(const std::string& portName) {
 #else
   (void)portName;
   return false;
+#endif
+}
+
+std::string PortDevicePath(const std::string& portName) {
+#if defined(__unix__) || defined(__APPLE__)
+  return PosixDevicePath(portName);
+#else
+  return portName;
 #endif
 }
 

@@ -9,4 +9,8 @@ namespace vesk {
 
 bool PortPermissionDenied(const std::string& portName);
 
+// The device file a port name stands for ("ttyUSB0" is /dev/ttyUSB0); the name itself where ports
+// are no files.
+std::string PortDevicePath(const std::string& portName);
+
 }  // namespace vesk

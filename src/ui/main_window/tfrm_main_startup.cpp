@@ -16,7 +16,7 @@
 #include "bsl/firmware_file_messages.h"
 #include "log/data_folder.h"
 #include "log/vesk_log.h"
-#include "serial/posix_serial_backend.h"
+#include "serial/platform_serial_backend.h"
 #include "ui/main_window/qt_front_end.h"
 #include "ui/main_window/sensor_type_items.h"
 #include "ui/main_window/tfrm_main.h"
@@ -135,7 +135,7 @@ void TfrmMain::OpenLogAndEngines() {
                                    state_.verboseLog ? kLogDetail : kLogFailure, false);
   frontEnd_->SetLog(log_.get());
 
-  hostBackend_ = std::make_unique<PosixSerialBackend>();
+  hostBackend_ = std::make_unique<PlatformSerialBackend>();
   bslHost_ = std::make_unique<VeskBSLHost>(*hostBackend_, log_.get());
   if (options_.firmware != nullptr) {
     LoadEmbeddedFirmware(bslHost_->image, *options_.firmware);

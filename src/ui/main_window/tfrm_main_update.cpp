@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "serial/posix_serial_backend.h"
+#include "ui/main_window/port_permission.h"
 #include "ui/main_window/qt_front_end.h"
 #include "ui/main_window/tfrm_main.h"
 #include "ui/main_window/user_texts.h"
@@ -99,7 +99,7 @@ void TfrmMain::FinishUpdate(const UpdateRunResult& run) {
       run.portDenied || (options_.portPermissionDenied && !state_.commPortName.empty() &&
                          options_.portPermissionDenied(state_.commPortName));
   if (result < 0 && denied) {
-    TellUser(PortPermissionText(PosixDevicePath(state_.commPortName)), "Comm Port Permission",
+    TellUser(PortPermissionText(PortDevicePath(state_.commPortName)), "Comm Port Permission",
              MessageStyle::kError);
   }
   btnStart->setEnabled(true);

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "serial/comm_port_enum.h"
-#include "serial/posix_serial_backend.h"
+#include "serial/platform_serial_backend.h"
 #include "serial/vesk_serial.h"
 #include "ui/main_window/port_permission.h"
 #include "ui/web/tfrm_web.h"
@@ -51,7 +51,7 @@ class SystemPorts {
     return added;
   }
 
-  PosixSerialBackend unopened_;
+  PlatformSerialBackend unopened_;
   VeskSerial carrier_{unopened_};
   std::unique_ptr<SystemPortLister> lister_;
 };
