@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/wiring/main_window_wiring.h"
 #include "ui/main_window/tfrm_main.h"
+#include "ui/wiring/main_window_wiring.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
