@@ -9,7 +9,11 @@
 // The words look like MSP430 code (instruction patterns with immediates and addresses pointing
 // into the code) so that every tool that handles the image sees varied bytes, not one value.
 //
-// Usage: veskbsl-make-image OUTPUT.txt
+// Usage: veskbsl-make-image [--product NAME] OUTPUT.txt
+//
+// With --product the image is a stand-in for another product (an instrument build embeds one):
+// the same layout, with the texts naming NAME and the output file's "<code> <version>" instead
+// of the OMB-3's. Without it the output is the OMB-3 3.26 image, byte for byte.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -123,7 +127,15 @@ void FillCode(Memory& code, uint32_t from, uint32_t to, Random& random) {
   }
 }
 
-Memory MakeCode() {
+// The texts the firmware answers with: its product-and-version text, product name and
+// identification.
+struct ProductTexts {
+  std::string imageName = "OMB-3 3.26";
+  std::string product = "OMB-3 Rain Gauge";
+  std::string identity = "13NORQUIL OMB-3 326";
+};
+
+Memory MakeCode(const ProductTexts& names) {
   Memory code(kCodeStart, kCodeEnd - kCodeStart);
   Random random(0x0326A55Au);
   FillCode(code, kCodeStart, 0xE800, random);
@@ -139,17 +151,17 @@ Memory MakeCode() {
   code.PutWord(0x835A, 0x5A80);
   code.PutWord(0x835C, 0x0120);
   // Texts the firmware answers with.
-  const char* texts[] = {"OMB-3 3.26",
-                         "OMB-3 Rain Gauge",
-                         "Norquil Devices, Inc",
-                         "13NORQUIL OMB-3 326",
-                         "VeskBSL",
-                         "ERROR",
-                         "OK",
-                         "mm/h",
-                         "tips"};
+  const std::string texts[] = {names.imageName,
+                               names.product,
+                               "Norquil Devices, Inc",
+                               names.identity,
+                               "VeskBSL",
+                               "ERROR",
+                               "OK",
+                               "mm/h",
+                               "tips"};
   uint32_t at = 0xE800;
-  for (const char* text : texts) {
+  for (const std::string& text : texts) {
     const std::string s(text);
     code.PutText(at, s + '\0');
     at += static_cast<uint32_t>(s.size() + 2) & ~1u;
@@ -200,17 +212,43 @@ void WriteSegment(std::FILE* out, uint32_t address, const std::vector<uint8_t>& 
 
 }  // namespace
 
+// "dir/RP 3.40.txt" -> "RP 3.40"
+std::string ImageNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) {
+    name.resize(name.size() - 4);
+  }
+  return name;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: veskbsl-make-image OUTPUT.txt\n");
+  ProductTexts names;
+  const char* output = nullptr;
+  if (argc == 2) {
+    output = argv[1];
+  } else if (argc == 4 && std::string(argv[1]) == "--product") {
+    output = argv[3];
+    names.product = argv[2];
+    names.imageName = ImageNameOf(output);
+    std::string digits;
+    for (char c : names.imageName.substr(names.imageName.rfind(' ') + 1)) {
+      if (c >= '0' && c <= '9') {
+        digits.push_back(c);
+      }
+    }
+    names.identity =
+        "13NORQUIL " + names.imageName.substr(0, names.imageName.find(' ')) + " " + digits;
+  } else {
+    std::fprintf(stderr, "usage: veskbsl-make-image [--product NAME] OUTPUT.txt\n");
     return 2;
   }
-  std::FILE* out = std::fopen(argv[1], "wb");
+  std::FILE* out = std::fopen(output, "wb");
   if (out == nullptr) {
-    std::perror(argv[1]);
+    std::perror(output);
     return 1;
   }
-  const Memory code = MakeCode();
+  const Memory code = MakeCode(names);
   const Memory calibration = MakeCalibration();
   const Memory boot = MakeBootParameters();
   WriteSegment(out, code.start(), code.bytes());
@@ -224,7 +262,7 @@ int main(int argc, char** argv) {
   WriteSegment(out, 0xFFE0, vectorBytes);
   std::fprintf(out, "q\n");
   if (std::fclose(out) != 0) {
-    std::perror(argv[1]);
+    std::perror(output);
     return 1;
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bsl/build_constants.h"
 #include "cli/subcommand.h"
 #include "cli/subcommands.h"
 #include "version.h"
@@ -12,7 +13,13 @@
 int main(int argc, char** argv) {
   CLI::App app{"VeskBSL firmware updater for Norquil Devices instruments, loggers and sensors."};
   app.name("veskbsl-cli");
-  app.set_version_flag("--version", std::string("veskbsl-cli ") + vesk::kProgramVersion);
+  std::string version = std::string("veskbsl-cli ") + vesk::kProgramVersion + " for the " +
+                        vesk::kBuildProductName + " (firmware " + vesk::kBuildFirmwareFileName +
+                        ")";
+  if (vesk::kBuildStandInImage) {
+    version += std::string("\n") + vesk::kStandInImageNotice;
+  }
+  app.set_version_flag("--version", version);
   app.require_subcommand(0, 1);
   app.footer(
       "Each subcommand's --help lists its options and exit status. Without a subcommand this "

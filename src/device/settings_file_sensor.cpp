@@ -36,8 +36,12 @@ int SendSensorSettings(Vesk_protocol& link) {
   VeskSDI12& sensor = *link.sdi;
   if (sensor.typeChar == 0) {
     // Settings from a file carry no type, and only the type says whether the second calibration
-    // goes back; a sensor that still knows its type tells it.
+    // goes back; a sensor that still knows its type tells it. Asking may read the sensor's
+    // identification, which records the address the sensor has now: the address to send back
+    // is the saved one.
+    const char savedAddress = sensor.address;
     sensor.SDIGetSensorType();
+    sensor.address = savedAddress;
   }
   return sensor.SDISetAll();
 }

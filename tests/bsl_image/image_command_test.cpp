@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "bsl/build_constants.h"
 #include "bsl/embedded_firmware.h"
 #include "image_test_util.h"
 #include "support/cli_runner.h"
@@ -28,7 +29,9 @@ TEST(ImageCommandTest, DescribesTheEmbeddedImage) {
     keys.insert(key);
   }
   EXPECT_EQ(keys, (std::set<std::string>{"name", "version", "deviceType", "deviceTypeName",
-                                         "length", "checksum", "segments", "vectors"}));
+                                         "length", "checksum", "segments", "vectors", "standIn"}));
+  // This build carries our stand-in image, and says so.
+  EXPECT_EQ(j["standIn"], kBuildStandInImage);
   EXPECT_EQ(j["name"], "OMB-3 3.26");
   EXPECT_EQ(j["version"], 326);
   EXPECT_EQ(j["deviceType"], 10);
@@ -51,6 +54,7 @@ TEST(ImageCommandTest, DescribesTheEmbeddedImage) {
         "              8122 8122 8122 3FFF 8122 80DC 8122 8354\n"}) {
     EXPECT_NE(text.out.find(line), std::string::npos) << line << " in\n" << text.out;
   }
+  EXPECT_EQ(text.out.find(kStandInImageNotice) != std::string::npos, kBuildStandInImage);
 }
 
 TEST(ImageCommandTest, DumpsTheEmbeddedImage) {

@@ -219,6 +219,9 @@ int BslFlashCommand::Run() {
               image + " to the " + deviceName + " on " + port_ + " (device type " +
               std::to_string(row) + ", flash " + Hex(d.flashStart) + "-" + Hex(d.flashEnd) + ", " +
               std::to_string(baud) + " baud)");
+  if (kBuildStandInImage && firmwarePath_.empty()) {
+    output.Note(kStandInImageNotice);
+  }
 
   // A carriage return changes nothing on any device, and tells a running firmware from a
   // waiting boot loader.

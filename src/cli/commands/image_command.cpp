@@ -24,6 +24,11 @@ std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
+// The embedded image of a build that carries our stand-in rather than the maker's firmware.
+bool IsStandIn(const FirmwareImage& image) {
+  return kBuildStandInImage && !image.ownsImage;
+}
+
 // The program's message, and on a line of its own the system's reason when the number has one.
 std::string WithReason(const std::string& message, int32_t result) {
   const std::string reason = FileErrorReason(result);
@@ -33,6 +38,9 @@ std::string WithReason(const std::string& message, int32_t result) {
 void PrintText(const FirmwareImage& image) {
   const DeviceTypeRow& row = DeviceTypeRowOf(image.imageDeviceType);
   std::cout << "Image:        " << ImageName(image) << "\n";
+  if (IsStandIn(image)) {
+    std::cout << kStandInImageNotice << "\n";
+  }
   std::cout << "Version:      " << image.imageVersion << "\n";
   std::cout << "Device type:  " << static_cast<int>(image.imageDeviceType) << " ("
             << row.displayName << ")\n";
@@ -70,6 +78,7 @@ void PrintJson(const FirmwareImage& image) {
       {"checksum", ImageChecksum(image.imageText)},
       {"segments", segments},
       {"vectors", vectors},
+      {"standIn", IsStandIn(image)},
   };
   // File names are 8-bit text of any code page; never let one break the JSON.
   std::cout << out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";

@@ -1,0 +1,30 @@
+// veskbsl-cli update: the whole firmware update of this build, as the desktop program's Start
+// button runs it: connect, check, save the settings, rewrite the firmware, verify, restore.
+// Exit codes: cli/commands/update_exit_codes.h.
+#pragma once
+
+#include <string>
+
+#include "cli/subcommand.h"
+
+namespace vesk::cli {
+
+class UpdateCommand : public Subcommand {
+ public:
+  CLI::App* Register(CLI::App& app) override;
+  int Run() override;
+
+ private:
+  std::string port_;
+  std::string firmwarePath_;
+  std::string sensorType_;
+  bool rep_ = false;
+  bool factory_ = false;
+  bool yes_ = false;
+  std::string newSerial_;
+  bool dontEraseData_ = false;
+  bool json_ = false;
+  std::string logPath_;
+};
+
+}  // namespace vesk::cli

@@ -1,0 +1,290 @@
+// The update of an instrument or logger cabled to the computer: connect and identify, check
+// kind, version, battery, save the settings, let the boot-loader host rewrite the firmware,
+// reconnect, check, restore the settings, set the clock and erase the old data.
+#include <string>
+
+#include "bsl/bsl_host.h"
+#include "bsl/device_type_table.h"
+#include "device/device_info.h"
+#include "device/instrument_settings.h"
+#include "device/vesk_protocol.h"
+#include "update/earlier_settings.h"
+#include "update/front_end.h"
+#include "update/procedure_support.h"
+#include "update/update_messages.h"
+#include "update/update_procedures.h"
+#include "update/version_window.h"
+
+namespace vesk {
+namespace {
+
+constexpr int8_t kLinkBaudIndex = 2;
+constexpr uint32_t kLinkRetries = 3;
+constexpr uint32_t kBootLoaderAttempts = 3;
+constexpr int kReconnectAttempts = 3;
+constexpr uint32_t kReconnectPauseStepMs = 1500;
+constexpr const char* kNoticeAdcMark = "50.98";
+
+// Kind, age, newer firmware, version window and battery. 1 to go on, or the run's result.
+int32_t CheckInstrument(UpdaterState& state) {
+  Vesk_protocol& link = *state.link;
+  UpdateFrontEnd& ui = *state.frontEnd;
+  const DeviceDescriptor& d = state.descriptor;
+  const std::string& product = state.productName;
+
+  if (d.typeRow != state.bslHost->image.imageDeviceType) {
+    const std::string text = WrongInstrumentText(state.windowCaption, product,
+                                                 std::string(DisplayNameOf(d)), state.factoryMode);
+    if (!state.factoryMode) {
+      return Fail(state, text, kCaptionWrongDevice, kUpdateWrongDevice);
+    }
+    if (ui.Ask(text, kCaptionWrongDevice) == kUpdateCancelled) {
+      return kUpdateWrongDevice;
+    }
+  }
+  if (!d.supported) {
+    return Fail(state, FirmwareTooOldText(product), kCaptionTooOld, kUpdateNotSupported);
+  }
+  if (d.deviceVersion > static_cast<int64_t>(state.updaterFirmwareVersion) && !state.factoryMode &&
+      ui.Ask(NewerFirmwareQuestion(product), kCaptionNewerFirmware) == kUpdateCancelled) {
+    return kUpdateCancelled;
+  }
+  if (!CheckVersionWindow(state, d)) {
+    return kUpdateNotSupported;
+  }
+  if (d.checksBattery) {
+    ui.ShowStatus(kStatusBattery);
+    int32_t percent = 0;
+    if (link.DPCheckBattery(&percent) > 0 && percent < kLowestBatteryPercent) {
+      return Fail(state, InstrumentBatteryLowText(), kCaptionBattery, kUpdateBatteryLow);
+    }
+  }
+  return 1;
+}
+
+// Login and settings save, with the question around a failed save. 1 or the run's result.
+int32_t SaveInstrumentSettings(UpdaterState& state) {
+  Vesk_protocol& link = *state.link;
+  const DeviceDescriptor& d = state.descriptor;
+  const std::string& caption = state.windowCaption;
+  const std::string& product = state.productName;
+  if (!d.keepsSettings) {
+    return 1;
+  }
+  state.frontEnd->ShowStatus(InstrumentSavingStatus(product));
+  if (d.needsAccessLogin) {
+    const int login = link.DPLogin();
+    if (login < 0) {
+      return Fail(state, SettingsErrorText(caption, product), kCaptionLogin, login);
+    }
+  }
+  const EarlierSettings earlier = ReadEarlierSettings(state.settingsFilePath);
+  const int saved = link.DPSaveInfo(state.settingsFilePath);
+  if (saved >= 0) {
+    if (KeepEarlierSettings(earlier, state.settingsFilePath,
+                            d.deviceVersion == static_cast<int32_t>(state.updaterFirmwareVersion),
+                            state.log)) {
+      link.settingsValid = 0;  // the restore reads the kept file
+    }
+    return 1;
+  }
+  if (state.repMode || state.factoryMode) {
+    if (state.frontEnd->Ask(SettingsRetrieveQuestion(caption, product), kCaptionSettingsRetrieve) ==
+        kUpdateCancelled) {
+      return kUpdateCancelled;
+    }
+    state.settingsNotRetrieved = true;
+    return 1;
+  }
+  return Fail(state, SettingsErrorText(caption, product), kCaptionSettings, saved);
+}
+
+// Boot loader, erase, upload, vectors. 1 or the run's result.
+int32_t RewriteInstrument(UpdaterState& state) {
+  VeskBSLHost& host = *state.bslHost;
+  UpdateFrontEnd& ui = *state.frontEnd;
+  const DeviceDescriptor& d = state.descriptor;
+  const std::string& caption = state.windowCaption;
+  const std::string& product = state.productName;
+
+  int32_t r = BSLConnect(host, state.commPortName.c_str(), static_cast<uint32_t>(d.bootBaud), true,
+                         kBootLoaderAttempts);
+  if (r == kBslMissing) {
+    return Fail(state, NoInstrumentLoaderText(product), kCaptionLoader, kUpdateNoBootLoader);
+  }
+  if (r < 0) {
+    return Fail(state, LoaderUnreachableText(caption, product), kCaptionLoader,
+                kUpdateLoaderUnreachable);
+  }
+  ui.StepProgress(2);
+  ui.ShowStatus(kStatusErasing);
+  r = BSLEraseINFO(host, d.infoStart, d.infoSegments, d.infoSegmentSize, d.extendedAddresses);
+  if (r < 0) {
+    return Fail(state, WorkingErrorText(caption, product, r), kCaptionInfoErase, r);
+  }
+  r = BSLEraseFlash(host, d.flashStart, d.flashEnd, d.extendedAddresses);
+  if (r < 0) {
+    return Fail(state, WorkingErrorText(caption, product, r), kCaptionFlashErase, r);
+  }
+  state.progressPosition = static_cast<float>(kProgressUploadStart);
+  ui.SetProgress(kProgressUploadStart);
+  ui.ShowStatus(kStatusUploading);
+  r = BSLSendFirmware(host, d.extendedAddresses);
+  if (r < 0) {
+    return Fail(state, WorkingErrorText(caption, product, r), kCaptionUpload, r);
+  }
+  ui.ShowStatus(RestartingStatus(product));
+  r = BSLSendVectors(host);
+  if (r < 0) {
+    return Fail(state, WorkingErrorText(caption, product, r), kCaptionUpload, r);
+  }
+  BSLDisconnect(host);
+  return 1;
+}
+
+// Settings back into the device (or only a new serial number). Problems are shown; the run
+// goes on.
+void RestoreInstrumentSettings(UpdaterState& state) {
+  Vesk_protocol& link = *state.link;
+  const std::string& serial = state.newSerialNumber;
+  const bool newSerial = state.replaceSerialNumber && !serial.empty();
+  if (state.settingsNotRetrieved && newSerial) {
+    // Nothing was saved, but the device is to get a serial number: the restore writes just that.
+    state.settingsNotRetrieved = false;
+    link.settingsValid = 1;
+    link.device.validMask = setting::kSerialNumber;
+    link.instrument.mask = inst::kSerialNumber;
+    link.savedMask = inst::kSerialNumber;
+  }
+  if (!state.descriptor.keepsSettings || state.settingsNotRetrieved) {
+    return;
+  }
+  const int r = link.DPRestoreInfo(state.settingsFilePath, newSerial ? serial.c_str() : nullptr);
+  if (r < 0) {
+    state.frontEnd->TellUser(InstrumentRestoreErrorText(state.windowCaption, state.productName, r),
+                             kCaptionSettings, MessageStyle::kError);
+    return;
+  }
+  state.settingsRestored = true;
+}
+
+// Whether the boot loader of a device an earlier run left in the middle listens on the port. A
+// boot loader that is still connected answers the command line's questions with "?", which the
+// link cannot tell from an old device; asked directly, it says so.
+bool LoaderLeftListening(UpdaterState& state) {
+  DeviceDescriptor loader;
+  BuildDeviceDescriptor(state.bslHost->image.imageDeviceType, kVersionNotAsked, loader);
+  const int32_t r = BSLCheck(*state.bslHost, state.commPortName.c_str(),
+                             static_cast<uint32_t>(loader.bootBaud));
+  BSLDisconnect(*state.bslHost);
+  if (r == kBslActive || r == kBslWaiting) {
+    LogWrite(state.log, kLogResult, "VeskBSL",
+             "The device's boot loader still listens (%d): finishing an earlier update", r);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t UpdateInstrument(UpdaterState& state) {
+  Vesk_protocol& link = *state.link;
+  VeskBSLHost& host = *state.bslHost;
+  UpdateFrontEnd& ui = *state.frontEnd;
+  const std::string& caption = state.windowCaption;
+  const std::string& product = state.productName;
+
+  int32_t r = link.DPConnect(state.commPortName, kLinkBaudIndex, kLinkRetries, &state.descriptor);
+  bool loaderListens = r == kBslActive || r == kBslWaiting;
+  if (r < 0 && !loaderListens && r != -5 && r != -2) {
+    link.DPDisconnect(false);
+    loaderListens = LoaderLeftListening(state);
+  }
+  if (r < 0 && !loaderListens) {
+    const DeviceDescriptor& d = state.descriptor;
+    ui.TellUser(
+        InstrumentConnectionErrorText(r, caption, product, state.PortDescription(),
+                                      std::string(DisplayNameOf(d)), d.deviceVersion, d.typeRow),
+        kCaptionConnection, MessageStyle::kError);
+    return kUpdateNoConnection;
+  }
+  ui.StepProgress(2);
+  if (loaderListens) {
+    // An earlier run left the device in its boot loader: nothing to check or save now.
+    BuildDeviceDescriptor(host.image.imageDeviceType, kVersionNotAsked, state.descriptor);
+  } else {
+    r = CheckInstrument(state);
+    if (r < 0) {
+      return r;
+    }
+    ui.StepProgress(2);
+    r = SaveInstrumentSettings(state);
+    if (r < 0) {
+      return r;
+    }
+  }
+
+  // Nothing has been erased yet: an image the device cannot take stops here.
+  if (!ImageFitsDevice(state)) {
+    return kUpdateImageDoesNotFit;
+  }
+
+  link.DPDisconnect(false);
+  ui.SetProgress(6);
+  ui.ShowStatus(kStatusStartingLoader);
+  r = RewriteInstrument(state);
+  if (r < 0) {
+    return r;
+  }
+
+  Pause(state, static_cast<uint32_t>(state.descriptor.restartWaitMs));
+  ui.SetProgress(kProgressAfterUpload);
+
+  r = 0;
+  for (int attempt = 0; attempt < kReconnectAttempts; ++attempt) {
+    r = link.DPConnect(state.commPortName, kLinkBaudIndex, kLinkRetries, &state.descriptor);
+    if (r > 0) {
+      break;
+    }
+    Pause(state, static_cast<uint32_t>(attempt) * kReconnectPauseStepMs);
+  }
+  if (r < 0) {
+    return Fail(state, WorkingErrorText(caption, product, r), kCaptionConnection, r);
+  }
+
+  const DeviceDescriptor& d = state.descriptor;
+  if (d.needsAccessLogin && link.DPLogin() < 0) {
+    ui.TellUser(ReloginErrorText(caption, product), kCaptionLogin, MessageStyle::kError);
+  }
+
+  ui.StepProgress(2);
+  ui.ShowStatus(kStatusChecking);
+  r = link.DPCheckFirmware(d.usesPostInit);
+  if (r < 0) {
+    return Fail(state, CorruptFirmwareText(product), kCaptionFirmware, r);
+  }
+
+  ui.StepProgress(2);
+  ui.ShowStatus(kStatusRestoring);
+  RestoreInstrumentSettings(state);
+
+  if (d.setsClock) {
+    link.DPSetTime();
+  }
+  ui.StepProgress(2);
+  if (d.eraseDataAfter && !state.dontEraseData) {
+    ui.ShowStatus(kStatusErasingData);
+    r = link.DPEraseData();
+    if (r < 0) {
+      return Fail(state, DataEraseErrorText(caption, product, r), kCaptionDataErase, r);
+    }
+  }
+  const std::string_view adc = TextOf(link.instrument.adc);
+  if (adc.empty() || adc.find(kNoticeAdcMark) != std::string_view::npos) {
+    state.descriptor.showNotice = true;
+  }
+  link.DPDisconnect(true);
+  return 1;
+}
+
+}  // namespace vesk

@@ -1,0 +1,199 @@
+// The instrument update through a simulated RJ8 Pro on a pty, with a stand-in RJ8 Pro image
+// made by our image tool: the whole run, its stops, and a run that finds the boot loader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "bsl/bsl_host.h"
+#include "bsl/ti_text.h"
+#include "framework/device_server.h"
+#include "log/vesk_log.h"
+#include "models/instrument_kinds.h"
+#include "models/instrument_model.h"
+#include "pluggable_model.h"
+#include "support/recording_front_end.h"
+#include "support/temp_dir.h"
+#include "update/run_update.h"
+#include "update/update_procedures.h"
+#include "update/updater_state.h"
+
+namespace vesk::test {
+namespace {
+
+class InstrumentUpdateTest : public ::testing::Test {
+ protected:
+  InstrumentUpdateTest() : log_(dir_.File("update.log").c_str(), kLogDetail, false) {
+    config_ = *sim::InstrumentPreset("rp");
+    state_.productName = "RJ8 Pro";
+    state_.windowCaption = "RJ8 Pro Firmware Updater";
+    state_.digitalSensorMode = false;
+    state_.progressStep = 1;
+    state_.log = &log_;
+    state_.dataFolder = dir_.path().string();
+  }
+
+  // The stand-in image of an RJ8 Pro 3.40, as an instrument build would carry it.
+  void LoadInstrumentImage() {
+    const std::string file = dir_.File("RP 3.40.txt");
+    const std::string command = "'" + std::string(VESKBSL_BIN_DIR) +
+                                "/veskbsl-make-image' --product 'RJ8 Pro' '" + file + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(BSLLoadTIFile(state_.bslHost->image, file, &log_), 1);
+    ASSERT_EQ(state_.bslHost->image.imageDeviceType, 7);
+    state_.ImageChanged();
+  }
+
+  // One press of Start. The instrument is made from config_ at the first run (or after
+  // NewInstrument) and keeps its state across runs.
+  UpdateOutcome Run(const std::function<void(RecordingFrontEnd&)>& prepare = {}) {
+    server_.reset();
+    if (!device_) {
+      device_ = sim::MakeInstrument(config_);
+    }
+    server_ = std::make_unique<sim::DeviceServer>(std::make_unique<PluggableModel>(*device_));
+    server_->Start();
+    if (!state_.link) {
+      state_.CreateEngines();
+      LoadInstrumentImage();
+    }
+    state_.commPortName = server_->portPath();
+    ui_ = std::make_unique<RecordingFrontEnd>(&log_);
+    if (prepare) {
+      prepare(*ui_);
+    }
+    return RunUpdate(state_, *ui_);
+  }
+
+  void NewInstrument() {
+    server_.reset();
+    device_.reset();
+  }
+
+  template <typename Fn>
+  auto WithDevice(Fn&& fn) {
+    return server_->WithModel<PluggableModel>([&](PluggableModel&) { return fn(*device_); });
+  }
+
+  TempDir dir_;
+  VeskLog log_;
+  sim::CommandLineDeviceConfig config_;
+  std::unique_ptr<sim::InstrumentModel> device_;
+  std::unique_ptr<sim::DeviceServer> server_;
+  UpdaterState state_;
+  std::unique_ptr<RecordingFrontEnd> ui_;
+};
+
+TEST_F(InstrumentUpdateTest, FullRunRestoresTheSettingsAndErasesTheData) {
+  const std::map<std::string, std::string> before = config_.settings;
+  const UpdateOutcome outcome = Run();
+  ASSERT_EQ(outcome.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes[0].text);
+  EXPECT_TRUE(ui_->boxes.empty());
+  EXPECT_EQ(ui_->statuses, (std::vector<std::string>{
+                               "Connecting to RJ8 Pro...",
+                               "Checking battery power...",
+                               "Saving settings for this RJ8 Pro...",
+                               "Starting the firmware loader...",
+                               "Erasing firmware memory...",
+                               "Uploading new firmware code...",
+                               "Restarting the RJ8 Pro, please wait...",
+                               "Checking new firmware...",
+                               "Restoring settings...",
+                               "Erasing old data...",
+                               outcome.successText,
+                           }));
+  const std::vector<int>& p = ui_->positions;
+  EXPECT_EQ(std::vector<int>(p.begin(), p.begin() + 4), (std::vector<int>{0, 2, 4, 6}));
+  EXPECT_EQ(std::vector<int>(p.end() - 5, p.end()), (std::vector<int>{92, 94, 96, 98, 100}));
+  WithDevice([&](sim::InstrumentModel& d) {
+    EXPECT_EQ(d.firmwareStarts(), 1);
+    EXPECT_EQ(d.device().erases(), 1);
+    for (const auto& [key, value] : before) {
+      EXPECT_EQ(d.device().settings().at(key), value) << key;
+    }
+  });
+  EXPECT_FALSE(std::filesystem::exists(outcome.settingsFilePath));
+}
+
+TEST_F(InstrumentUpdateTest, StopsShowOneMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::CommandLineDeviceConfig&)> device;
+    bool factoryMode;
+    int32_t result;
+    const char* caption;
+    std::string text;
+    bool question = false;
+  };
+  const Case cases[] = {
+      {"battery at 9 percent", [](sim::CommandLineDeviceConfig& c) { c.batteryPercent = 9; }, false,
+       kUpdateBatteryLow, "Batteries Too Low",
+       "The battery power is too low!\n\nPlease replace the batteries before running this "
+       "updater."},
+      {"newer firmware in the instrument, Cancel",
+       [](sim::CommandLineDeviceConfig& c) { c.versionNumber = "3.41"; }, false, kUpdateCancelled,
+       "Newer Firmware",
+       "The firmware in your RJ8 Pro\nis newer than the version in this updater.\n\nAre you "
+       "sure you want to load older firmware.",
+       true},
+      {"another kind of instrument",
+       [](sim::CommandLineDeviceConfig& c) { c = *sim::InstrumentPreset("sx"); }, false,
+       kUpdateWrongDevice, "Wrong Device",
+       "The RJ8 Pro Firmware Updater expected to find a RJ8 Pro;\nhowever, it found a "
+       "Stomavex.\n\nThis updater can not update a Stomavex."},
+      {"another kind, factory mode, Cancel",
+       [](sim::CommandLineDeviceConfig& c) { c = *sim::InstrumentPreset("sx"); }, true,
+       kUpdateWrongDevice, "Wrong Device",
+       "The RJ8 Pro Firmware Updater expected to find a RJ8 Pro;\nhowever, it found a "
+       "Stomavex.\n\nThis updater can not update a Stomavex.\n\n[Factory Mode Override: Click OK "
+       "to load FW anyway]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config_ = *sim::InstrumentPreset("rp");
+    c.device(config_);
+    NewInstrument();
+    state_.factoryMode = c.factoryMode;
+    state_.repMode = c.factoryMode;
+    const UpdateOutcome outcome = Run([](RecordingFrontEnd& ui) { ui.defaultAnswer = false; });
+    EXPECT_EQ(outcome.result, c.result);
+    ASSERT_EQ(ui_->boxes.size(), 1u);
+    EXPECT_EQ(ui_->boxes[0].caption, c.caption);
+    EXPECT_EQ(ui_->boxes[0].text, c.text);
+    EXPECT_EQ(ui_->boxes[0].question, c.factoryMode || c.question);
+    WithDevice([](sim::InstrumentModel& d) { EXPECT_EQ(d.firmwareStarts(), 0); });
+  }
+}
+
+TEST_F(InstrumentUpdateTest, InstrumentLeftInItsBootLoaderIsFinishedFromTheSavedFile) {
+  // A first run saves the settings and is stopped during the upload.
+  const std::map<std::string, std::string> before = config_.settings;
+  const UpdateOutcome first = Run([](RecordingFrontEnd& ui) {
+    ui.onProgress = [&ui](int position) {
+      if (position >= 40) {
+        ui.keepGoing = false;
+      }
+    };
+  });
+  ASSERT_LT(first.result, 0);
+  ASSERT_TRUE(first.settingsFileKept);
+
+  // The same instrument, its boot loader still connected: the second run finds it there, asks
+  // nothing, saves nothing, and restores what the first run saved.
+  const UpdateOutcome second = Run();
+  ASSERT_EQ(second.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes[0].text);
+  EXPECT_TRUE(ui_->boxes.empty());
+  EXPECT_EQ(
+      std::count(ui_->statuses.begin(), ui_->statuses.end(), "Saving settings for this RJ8 Pro..."),
+      0);
+  WithDevice([&](sim::InstrumentModel& d) {
+    for (const auto& [key, value] : before) {
+      EXPECT_EQ(d.device().settings().at(key), value) << key;
+    }
+  });
+  EXPECT_FALSE(std::filesystem::exists(second.settingsFilePath));
+}
+
+}  // namespace
+}  // namespace vesk::test

@@ -1,0 +1,96 @@
+// An update whose cable is pulled in any phase is finished by running it again: the sensor ends
+// up with the new firmware and the address and serial number it had before the first run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+#include "sensor_update_fixture.h"
+
+namespace vesk::test {
+namespace {
+
+struct PullCase {
+  const char* name;
+  const char* status;  // the cable is pulled once this status shows...
+  int64_t afterBytes;  // ...and this many more bytes have reached the device
+};
+
+void PrintTo(const PullCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SensorUpdateResumes : public SensorUpdateTest,
+                            public ::testing::WithParamInterface<PullCase> {};
+
+TEST_P(SensorUpdateResumes, RunningAgainFinishesTheUpdate) {
+  const PullCase& c = GetParam();
+  const UpdateOutcome first = Run([&](RecordingFrontEnd& ui) {
+    ui.onStatus = [&](const std::string& status) {
+      if (status == c.status) {
+        plug_->UnplugAfter(c.afterBytes);
+      }
+    };
+  });
+  // The run stops, or (pulled during the restore) counts as done but keeps the settings file.
+  ASSERT_TRUE(first.result < 0 || first.settingsFileKept) << c.name;
+  ASSERT_TRUE(first.settingsFileKept || std::string(c.name) == "before_the_save");
+  ASSERT_TRUE(plug_->unplugged());
+
+  // The cable is back; the user presses Start again and answers OK to whatever is asked.
+  const UpdateOutcome second = Run();
+  ASSERT_EQ(second.result, 1) << c.name << ": " << (ui_->boxes.empty() ? "" : ui_->boxes[0].text);
+  for (const ShownBox& box : ui_->boxes) {
+    EXPECT_TRUE(box.question) << box.caption << ": " << box.text;
+  }
+  ExpectUpdatedWithSettings();
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, SensorUpdateResumes,
+    ::testing::Values(PullCase{"before_the_save", "Saving settings for this digital sensor...", 0},
+                      PullCase{"during_the_erase", "Erasing firmware memory...", 40},
+                      PullCase{"mid_upload", "Uploading new firmware code...", 30000},
+                      PullCase{"before_the_vectors",
+                               "Restarting the OMB-3 Rain Gauge, please wait...", 0},
+                      PullCase{"during_the_verification", "Checking new firmware...", 0},
+                      PullCase{"during_the_restore", "Restoring settings...", 8}),
+    [](const ::testing::TestParamInfo<PullCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+// A sensor whose firmware an earlier run erased sits in its boot loader, waiting: it cannot tell
+// its settings, but the earlier run's file has them. Without that file the run stops as always.
+TEST_F(SensorUpdateTest, BlankSensorIsFinishedWithTheEarlierRunsSettings) {
+  config_.sensor.bootLoader.start = sim::BootloaderMode::kWaiting;
+  config_.sensor.bootLoader.oldFirmware = false;
+  const std::string earlier =
+      "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\ntype=\"Digital "
+      "Sensor\"\r\nidentity=\"NORQUIL OMB-3 325R3-10442\"\r\naddress=\"3\"\r\naddressInt=\"51\"\r\n"
+      "calibration=\"\"\r\ncalibration2=\"\"\r\nsn=\"R3-10442\"\r\n";
+  WriteFile(dir_.File("OMB-3 Rain Gauge.settings.txt"), earlier);
+
+  const UpdateOutcome outcome = Run();
+  ASSERT_EQ(outcome.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes.back().text);
+  ASSERT_FALSE(ui_->boxes.empty());
+  EXPECT_EQ(ui_->boxes[0].caption, "Settings Retrieve Error");
+  EXPECT_TRUE(ui_->boxes[0].question);
+  ExpectUpdatedWithSettings();
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+TEST_F(SensorUpdateTest, BlankSensorWithoutSavedSettingsStops) {
+  config_.sensor.bootLoader.start = sim::BootloaderMode::kWaiting;
+  config_.sensor.bootLoader.oldFirmware = false;
+  const UpdateOutcome outcome = Run();
+  EXPECT_LT(outcome.result, 0);
+  EXPECT_EQ(ui_->Captions(), std::vector<std::string>{"Settings Error"});
+}
+
+}  // namespace
+}  // namespace vesk::test
