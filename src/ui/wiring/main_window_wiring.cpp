@@ -10,6 +10,7 @@
 #include "ui/main_window/port_permission.h"
 #include "ui/web/tfrm_web.h"
 #include "ui/web/web_actions.h"
+#include "ui/wiring/update_runner.h"
 
 namespace vesk {
 
@@ -67,6 +68,7 @@ MainWindowOptions MakeMainWindowOptions(std::vector<std::string> arguments) {
     return ports->List(log, entries, capacity, findAll);
   };
   options.portPermissionDenied = PortPermissionDenied;
+  options.runUpdate = MakeUpdateRunner();
   // The feedback window carries the version check too; it is made once, as the main window's child.
   options.checkVersion = [](const VersionCheckRequest& request) {
     CheckForNewerVersion(WebWindowOf(request.window), !request.quiet,
