@@ -174,8 +174,8 @@ void RestoreInstrumentSettings(UpdaterState& state) {
 bool LoaderLeftListening(UpdaterState& state) {
   DeviceDescriptor loader;
   BuildDeviceDescriptor(state.bslHost->image.imageDeviceType, kVersionNotAsked, loader);
-  const int32_t r = BSLCheck(*state.bslHost, state.commPortName.c_str(),
-                             static_cast<uint32_t>(loader.bootBaud));
+  const int32_t r =
+      BSLCheck(*state.bslHost, state.commPortName.c_str(), static_cast<uint32_t>(loader.bootBaud));
   BSLDisconnect(*state.bslHost);
   if (r == kBslActive || r == kBslWaiting) {
     LogWrite(state.log, kLogResult, "VeskBSL",
