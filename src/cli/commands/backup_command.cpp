@@ -4,6 +4,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/command_failure.h"
 #include "cli/commands/settings_transfer.h"
 #include "cli/device_options.h"
 #include "device/protocol_codes.h"
@@ -61,16 +62,7 @@ int BackupCommand::Run() {
   Vesk_protocol link(backend, &log);
 
   auto fail = [&](const SettingsFailure& failure, int code) {
-    LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", failure.message.c_str());
-    std::cerr << "veskbsl-cli backup: " << failure.message << "\n";
-    if (json_) {
-      std::cout << nlohmann::json{{"error", failure.message},
-                                  {"code", code},
-                                  {"exit", failure.exitCode}}
-                       .dump(2)
-                << "\n";
-    }
-    return failure.exitCode;
+    return ReportFailure(log, "backup", json_, failure, code);
   };
 
   LogWrite(&log, kLogResult, kCliTag, "backup on %s%s", port_.c_str(),

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bsl/build_constants.h"
+#include "cli/command_failure.h"
 #include "cli/commands/info_report.h"
 #include "cli/device_options.h"
 #include "cli/line_probe.h"
@@ -18,10 +19,7 @@ namespace {
 constexpr uint32_t kAttempts = 3;
 constexpr const char* kCliTag = "veskbsl-cli";
 
-struct Failure {
-  int exitCode;
-  std::string message;
-};
+using Failure = CommandFailure;
 
 // Not a device result: what the line probe found after the command line failed.
 constexpr int kBootLoaderConnectedFound = -1080;
@@ -154,16 +152,7 @@ int InfoCommand::Run() {
   QUORL_Protocol protocol(backend, &log);
 
   auto fail = [&](const Failure& failure, int code) {
-    LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", failure.message.c_str());
-    std::cerr << "veskbsl-cli info: " << failure.message << "\n";
-    if (json_) {
-      std::cout << nlohmann::json{{"error", failure.message},
-                                  {"code", code},
-                                  {"exit", failure.exitCode}}
-                       .dump(2)
-                << "\n";
-    }
-    return failure.exitCode;
+    return ReportFailure(log, "info", json_, failure, code);
   };
 
   // Something answered, but not as a command line: a boot loader left connected by an

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/command_failure.h"
 #include "cli/commands/settings_transfer.h"
 #include "cli/device_options.h"
 #include "device/protocol_codes.h"
@@ -77,16 +78,7 @@ int RestoreCommand::Run() {
   Vesk_protocol link(backend, &log);
 
   auto fail = [&](const SettingsFailure& failure, int code) {
-    LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", failure.message.c_str());
-    std::cerr << "veskbsl-cli restore: " << failure.message << "\n";
-    if (json_) {
-      std::cout << nlohmann::json{{"error", failure.message},
-                                  {"code", code},
-                                  {"exit", failure.exitCode}}
-                       .dump(2)
-                << "\n";
-    }
-    return failure.exitCode;
+    return ReportFailure(log, "restore", json_, failure, code);
   };
 
   LogWrite(&log, kLogResult, kCliTag, "restore %s on %s%s", file_.c_str(), port_.c_str(),

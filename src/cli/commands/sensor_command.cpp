@@ -3,6 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/command_failure.h"
 #include "cli/commands/sensor_report.h"
 #include "cli/device_options.h"
 #include "device/protocol_codes.h"
@@ -23,10 +24,7 @@ constexpr char kCommandLine = '`';
 // The reader needs this long to switch to pass-through before the first SDI-12 command.
 constexpr uint32_t kPassThroughPauseMs = 500;
 
-struct Failure {
-  int exitCode;
-  std::string message;
-};
+using Failure = CommandFailure;
 
 // The words and exit status for a connection to the reader that failed with `code`.
 Failure ExplainConnection(int code, const std::string& port, const PortError& openError) {
@@ -101,16 +99,7 @@ int SensorCommand::Run() {
   QUORL_Protocol protocol(backend, &log);
 
   auto fail = [&](const Failure& failure, int code) {
-    LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", failure.message.c_str());
-    std::cerr << "veskbsl-cli sensor: " << failure.message << "\n";
-    if (json_) {
-      std::cout << nlohmann::json{{"error", failure.message},
-                                  {"code", code},
-                                  {"exit", failure.exitCode}}
-                       .dump(2)
-                << "\n";
-    }
-    return failure.exitCode;
+    return ReportFailure(log, "sensor", json_, failure, code);
   };
 
   ConnectionParams params;

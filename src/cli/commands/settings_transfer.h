@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_failure.h"
 #include "device/vesk_protocol.h"
 
 namespace vesk::cli {
@@ -43,10 +44,7 @@ inline constexpr const char* kSettingsExitFooter =
     "not be written or read; 11 the settings file belongs to another kind of device (nothing was "
     "sent); 100 and above: the command line could not be read.";
 
-struct SettingsFailure {
-  int exitCode;
-  std::string message;
-};
+using SettingsFailure = CommandFailure;
 
 // The words and exit status for a DPConnect that failed with `code` on `port`; `openError` is
 // the port's VeskSerial::lastOpenError.
