@@ -19,8 +19,8 @@
 #include "ui/main_window/comm_port_combo.h"
 #include "ui/main_window/message_boxes.h"
 #include "ui/main_window/qt_front_end.h"
-#include "ui/main_window/sensor_type_items.h"
 #include "ui/main_window/user_texts.h"
+#include "update/sensor_type_menu.h"
 
 // The window's pictures live in the UI library; a static library must register them itself.
 static void InitUiResources() {
@@ -275,7 +275,7 @@ void TfrmMain::BuildMenus() {
   Set1 = MenuItem(Edit1, "Set1", "Set Digital Sensor to:");
   Set1->setEnabled(false);
   Set1->setVisible(false);
-  for (const SensorTypeItem& item : SensorTypeItems()) {
+  for (const SensorTypeMenuItem& item : kSensorTypeMenu) {
     QAction* action = MenuItem(Edit1, item.component, item.caption);
     action->setCheckable(true);
     action->setVisible(false);

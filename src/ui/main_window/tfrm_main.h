@@ -187,7 +187,7 @@ class TfrmMain : public QMainWindow {
   QAction* PromptforSerialNumber1 = nullptr;
   QAction* N3 = nullptr;
   QAction* Set1 = nullptr;
-  std::vector<QAction*> sensorTypeActions;  // in the order of SensorTypeItems()
+  std::vector<QAction*> sensorTypeActions;  // in the order of kSensorTypeMenu
   QMenu* Help1 = nullptr;
   QAction* Help2 = nullptr;
   QAction* SendFeedbacktoNorquil1 = nullptr;

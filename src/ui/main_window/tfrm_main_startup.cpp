@@ -14,13 +14,14 @@
 #include "bsl/device_type_table.h"
 #include "bsl/embedded_firmware.h"
 #include "bsl/firmware_file_messages.h"
+#include "device/vesk_sdi12.h"
 #include "log/data_folder.h"
 #include "log/vesk_log.h"
 #include "serial/platform_serial_backend.h"
 #include "ui/main_window/qt_front_end.h"
-#include "ui/main_window/sensor_type_items.h"
 #include "ui/main_window/tfrm_main.h"
 #include "ui/main_window/user_texts.h"
+#include "update/sensor_type_menu.h"
 
 namespace vesk {
 
@@ -81,9 +82,8 @@ void TfrmMain::FormShow() {
     if (state_.digitalSensorMode) {
       N3->setVisible(true);
       Set1->setVisible(true);
-      const auto items = SensorTypeItems();
-      for (size_t i = 0; i < items.size(); ++i) {
-        sensorTypeActions[i]->setVisible(items[i].factoryItem);
+      for (size_t i = 0; i < kSensorTypeMenu.size(); ++i) {
+        sensorTypeActions[i]->setVisible(kSensorTypeMenu[i].factoryMenu);
       }
     }
   }
@@ -222,12 +222,11 @@ void TfrmMain::SelectSensorType(int32_t code) {
     action->setChecked(false);
   }
   state_.sensorType = code;
-  if (const SensorTypeItem* item = SensorTypeItemFor(code)) {
-    const auto items = SensorTypeItems();
-    sensorTypeActions[static_cast<size_t>(item - items.data())]->setChecked(true);
-    state_.versionFinderPath = item->finderPath;
+  if (const int index = MenuIndexOfSensorType(code); index >= 0) {
+    sensorTypeActions[static_cast<size_t>(index)]->setChecked(true);
+    state_.versionFinderPath = kSensorTypeMenu[static_cast<size_t>(index)].finderPath;
   }
-  state_.productName = SensorProductName(code);
+  state_.productName = SensorTypeName(static_cast<uint32_t>(code));
   userText1->setText(Q("This utility updates " + state_.productName + " firmware to"));
 }
 
