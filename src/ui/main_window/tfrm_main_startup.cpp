@@ -48,7 +48,10 @@ void TfrmMain::ApplyStartupProduct() {
   if (state_.digitalSensorMode) {
     SelectSensorType(kBuildSensorType);
   } else {
-    state_.productName = DeviceTypeRowOf(kBuildImageDeviceType).displayName;
+    // An instrument build: the product and its version file are those of the image's kind.
+    const DeviceTypeRow& row = DeviceTypeRowOf(kBuildImageDeviceType);
+    state_.productName = row.displayName;
+    state_.versionFinderPath = row.finderPath;
   }
 }
 
