@@ -1,8 +1,11 @@
 // An instrument's lists of "user" and "eqn" records: reading them from the device or from a
 // settings file, naming and sorting them, and sending them back.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "device/protocol_codes.h"
@@ -16,7 +19,8 @@ constexpr uint32_t kRecordTimeoutMs = 2000;
 constexpr size_t kCountAnswerCapacity = 32;
 constexpr int kAssumedEqnRecords = 100;
 constexpr int kAssumedUserRecords = 25;
-constexpr int kMaxFileRecords = 100;
+// The longest list a device keeps, and so the most records a device's count or a file can give.
+constexpr int kMaxRecords = 100;
 constexpr size_t kRecordTextChars = 100;
 constexpr size_t kCompareChars = 32;
 constexpr size_t kEqnNameChars = 20;
@@ -55,6 +59,35 @@ bool Allocate(RecordList& list, int count) {
     list.records.clear();
     return false;
   }
+}
+
+// The record count a device answered: 0 when the answer holds no number; nothing when the number
+// is one no device can have (negative, above the largest list, or past any integer), so that no
+// list is allocated from it.
+std::optional<int> RecordCountOf(const std::string& answer) {
+  const char* p = answer.c_str();
+  while (std::isspace(static_cast<unsigned char>(*p)) != 0) {
+    ++p;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(p, &end, 10);
+  if (end == p) {
+    return 0;
+  }
+  if (errno == ERANGE || value < 0 || value > kMaxRecords) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+// The answer as the log shows it: its first line, without the carriage returns around it.
+std::string CountText(const std::string& answer) {
+  const size_t start = answer.find_first_not_of("\r\n");
+  if (start == std::string::npos) {
+    return std::string();
+  }
+  return answer.substr(start, answer.find_first_of("\r\n", start) - start);
 }
 
 }  // namespace
@@ -173,7 +206,13 @@ int Vesk_protocol::GetRecords_Serial(RecordList& list, int kind) {
     // Firmware that cannot tell its count is asked record by record up to the largest list.
     count = kind == record_kind::kEqn ? kAssumedEqnRecords : kAssumedUserRecords;
   } else {
-    count = std::max(0, std::atoi(answer.c_str()));
+    const std::optional<int> told = RecordCountOf(answer);
+    if (!told) {
+      LogAt(kLogResult, "GetRecords_Serial found an impossible \"%s\" record count \"%s\"", word,
+            CountText(answer).c_str());
+      return proto::kBadAnswer;
+    }
+    count = *told;
   }
   if (count == 0) {
     LogAt(kLogResult, "GetRecords_Serial found no \"%s\" records in instrument", word);
@@ -215,7 +254,7 @@ int Vesk_protocol::GetRecords_File(RecordList& list, int kind, std::string_view 
   };
   int count = 0;
   int32_t ignored = 0;
-  while (count < kMaxFileRecords && FindLongValue(fileText, key(count), &ignored)) {
+  while (count < kMaxRecords && FindLongValue(fileText, key(count), &ignored)) {
     ++count;
   }
   if (count == 0) {

@@ -101,7 +101,9 @@ std::optional<std::string> ConvertNineValueCalibration(std::string_view text) {
   const float b = 1000.0f / span;
   const float c = 0.0f;
   const float d = (f[4] + f[5]) * 0.5f;
-  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(d)) {
+  // Every number written must be one a sensor can read back: "inf" or "nan" is none.
+  if (!std::isfinite(f[0]) || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(d) ||
+      !std::isfinite(f[8])) {
     return std::nullopt;
   }
   char out[256];

@@ -7,6 +7,7 @@
 #include "device/protocol_codes.h"
 #include "device/protocol_device_type.h"
 #include "device/settings_file.h"
+#include "device/settings_support.h"
 #include "device/vesk_protocol.h"
 
 namespace vesk {
@@ -111,8 +112,15 @@ void ReadRvanGeneration(std::string_view text, DeviceInfo& d, uint32_t& mask) {
     mask |= setting::kRch;
   }
   if (FindLongValue(text, "rsch", &d.rsch)) {
-    // A radio schedule needs the trait to say so; the trait read above keeps its own bits.
-    mask |= setting::kRsch | setting::kTrait;
+    mask |= setting::kRsch;
+  }
+  // A radio schedule needs the trait to say so; the trait read above keeps its own bits. A logger
+  // whose trait says it has no radio, with no schedule, keeps its trait as it was: every file
+  // carries "rsch", and marking it would tell the device a radio is fitted.
+  const bool traitSaysRadio = (mask & setting::kTrait) != 0 && (d.trait & kTraitRadioFitted) != 0;
+  const bool holdsSchedule = (mask & setting::kRsch) != 0 && d.rsch != 0;
+  if (traitSaysRadio || holdsSchedule) {
+    mask |= setting::kTrait;
     d.trait |= kRadioScheduleMarker;
   }
   if (FindTextValue(text, "site", d.site, 26)) {
@@ -127,7 +135,10 @@ void ReadRvanGeneration(std::string_view text, DeviceInfo& d, uint32_t& mask) {
   if (FindLongValue(text, "timezone", &d.timezone)) {
     mask |= setting::kTimeZone;
   }
-  if (FindLongValue(text, "report", &d.report)) {
+  // The report mode and the IP port are written unsigned: a negative number is none this program
+  // wrote, nor one a device holds, and would come back as another number.
+  if (FindLongValue(text, "report", &number) && number >= 0) {
+    d.report = number;
     mask |= setting::kReport;
   }
   if (FindTextValue(text, "apn", d.apn, 36)) {
@@ -145,7 +156,8 @@ void ReadRvanGeneration(std::string_view text, DeviceInfo& d, uint32_t& mask) {
   if (FindTextValue(text, "authkey", d.authkey, 33)) {
     mask |= setting::kAuthKey;
   }
-  if (FindLongValue(text, "ipport", &d.ipport)) {
+  if (FindLongValue(text, "ipport", &number) && number >= 0) {
+    d.ipport = number;
     mask |= setting::kIpPort;
   }
   d.supportedMask = kRvanSupported;
@@ -202,9 +214,12 @@ void ReadKeldrum(std::string_view text, DeviceInfo& d, uint32_t& mask) {
   if (FindLongValue(text, "rch", &d.rch)) {
     mask |= setting::kRch;
   }
+  // A Keldrum always has its radio, as reading its trait from the device says too: the marker
+  // tells the radio settings so. Its trait is no setting it takes ("set -trait" needs a capability
+  // it lacks), so it is not sent back.
+  d.trait = kRadioScheduleMarker;
   if (FindLongValue(text, "rsch", &d.rsch)) {
-    mask |= setting::kRsch | setting::kTrait;
-    d.trait = kRadioScheduleMarker;
+    mask |= setting::kRsch;
   }
   if (FindLongValue(text, "data", &d.data)) {
     mask |= setting::kDataParameter;
@@ -279,6 +294,16 @@ int ReadLoggerInfo(Vesk_protocol& link, std::string_view text) {
       break;
     default:
       return proto::kNotAvailable;
+  }
+  // Every file carries the radio and cellular lines. A logger whose trait says it has no radio,
+  // or no modem, has none of those settings to take back: sending them could only fail.
+  if (TraitHasRadio(link.device) == 0) {
+    mask &= ~setting::kRadio;
+  }
+  const uint32_t trait = link.device.trait;
+  if ((trait & kTraitKnown) != 0 && (trait & kTraitCellularFitted) == 0) {
+    mask &= ~(setting::kApn | setting::kApnUser | setting::kApnPassword | setting::kHost |
+              setting::kAuthKey | setting::kIpPort);
   }
   link.savedMask = mask;
   return proto::kOk;

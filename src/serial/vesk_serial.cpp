@@ -1,8 +1,6 @@
 #include "serial/vesk_serial.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "serial/timing.h"
 
@@ -45,10 +43,9 @@ void LogOpenFailure(VeskSerial& port, const PortError& error) {
   }
 }
 
-uint32_t ElapsedMs(std::chrono::steady_clock::time_point start) {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count());
+// Milliseconds since `start` (a TickMs value), on the program's one clock.
+uint32_t ElapsedMs(uint32_t start) {
+  return TickMs() - start;
 }
 
 }  // namespace
@@ -65,7 +62,7 @@ int32_t DSOpen(VeskSerial& port, const std::string& name, uint32_t baud) {
     LogWrite(port.log, kLogTraffic, kSerialTag, "DSOpen found port \"%ld\" already open",
              port.backend->Handle());
     DSClose(port);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kReopenPauseMs));
+    DelayMs(kReopenPauseMs, *port.pump);
   }
   // Paths such as /dev/serial/by-id/usb-..-if00-port0 are long; a cut one names another port.
   port.portName = name;
@@ -181,7 +178,7 @@ int32_t DSWait(VeskSerial& port, uint32_t msTimeout, char ch) {
   if (port.gReadBuffer == nullptr) {
     return kSerialNoBuffer;
   }
-  const auto start = std::chrono::steady_clock::now();
+  const uint32_t start = TickMs();
   char* buffer = port.gReadBuffer;
   size_t collected = 0;
   int emptyReads = 0;

@@ -147,6 +147,43 @@ TEST_F(BackupRestore, EveryKindComesBackWholeAfterNewFirmware) {
   }
 }
 
+TEST_F(BackupRestore, EveryLoggerRestoredFromItsOwnBackupIsLeftAsItWas) {
+  // Among them an OVT9 without a radio: its file says so, and the restore must not mark it
+  // radio-fitted.
+  for (const char* name : {"rvan", "rvak", "keldrum", "gx2", "ovt9"}) {
+    SCOPED_TRACE(name);
+    Serve(name);
+    const Held original = Holding();
+    const std::string file = dir.File(std::string(name) + ".settings.txt");
+    const CliRun backup = Cli("backup", {"--file", file});
+    // The simulated gX2 keeps no firmware build text, so its backup is partial (exit 8).
+    ASSERT_TRUE(backup.status == 0 || backup.status == 8) << backup.err;
+
+    const CliRun restore = Cli("restore", {"--file", file});
+    EXPECT_EQ(restore.status, 0) << restore.out << restore.err;
+    EXPECT_EQ(restore.out.find("Failed:"), std::string::npos) << restore.out;
+    EXPECT_EQ(Holding(), original);
+    server.reset();
+  }
+}
+
+TEST_F(BackupRestore, ARecordCountNoDeviceCanHaveIsAFailureNotSaved) {
+  // What a Brinel 4 on a noisy line might answer "get -eqn" with: more than any list holds, up to
+  // past any integer. Nothing is allocated from it and the backup says the records are missing.
+  for (const char* count : {"101", "10000000", "2147483647", "99999999999", "-3"}) {
+    SCOPED_TRACE(count);
+    Serve("br4", [count](sim::CommandLineDeviceConfig& config) {
+      config.faults.push_back({"get -eqn", std::string("\r") + count + "\r>", 1});
+    });
+    const CliRun run = Cli("backup", {"--file", dir.File("br4.settings.txt"), "--json"});
+    EXPECT_EQ(run.status, 8) << run.out << run.err;
+    const json out = json::parse(run.out);
+    EXPECT_EQ(out["complete"], false);
+    EXPECT_EQ(out["saved"], json({"sn", "uvals", "config", "user records", "tadj"}));
+    server.reset();
+  }
+}
+
 TEST_F(BackupRestore, BackupNamesTheFileAfterTheDeviceAndTellsWhatItSaved) {
   Serve("br4");
   const CliRun run = Cli("backup", {"--json"});
@@ -277,6 +314,31 @@ TEST_F(SensorBackupRestore, ASensorsSettingsComeBackThroughItsReader) {
     EXPECT_EQ(Kept(), original);
     server.reset();
   }
+}
+
+TEST_F(SensorBackupRestore, AnOldCalibrationThatCannotBeConvertedComesBackAsItWas) {
+  // Nine numbers whose first is past a float's range: converted, it would read "inf".
+  ServeSensor("pelmirat-z9");
+  OnSensor([](sim::Sdi12SensorConfig& c) {
+    c.calibration = "1e39 1 2 3 4 5 6 7 8";
+    return 0;
+  });
+  const std::vector<std::string> original = Kept();
+  const std::string file = dir.File("z9.settings.txt");
+  ASSERT_EQ(Cli("backup", {"--sensor", "--file", file}).status, 0);
+  const std::string saved = ReadFile(file);
+  EXPECT_EQ(saved.find("inf"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("nan"), std::string::npos) << saved;
+
+  OnSensor([](sim::Sdi12SensorConfig& c) {
+    c.address = '0';
+    c.calibration.clear();
+    c.serialNumber.clear();
+    return 0;
+  });
+  const CliRun restore = Cli("restore", {"--sensor", "--file", file});
+  EXPECT_EQ(restore.status, 0) << restore.out << restore.err;
+  EXPECT_EQ(Kept(), original);
 }
 
 TEST_F(SensorBackupRestore, ASensorWithoutItsTypeIsToldWhatDidNotComeBack) {

@@ -77,6 +77,12 @@ TEST(Sdi12Answers, NineNumberCalibrationKeepsSix) {
   EXPECT_EQ(ConvertNineValueCalibration("0.250 -1.25e+02 2.5e-01 0 100.5 20.0"), std::nullopt);
   EXPECT_EQ(ConvertNineValueCalibration(""), std::nullopt);
   EXPECT_EQ(ConvertNineValueCalibration("1 5 5 0 1 1 0 0 2"), std::nullopt);
+  // Numbers past a float's range, or "nan" itself, in the places copied through or computed.
+  for (const char* text :
+       {"1e39 1 2 3 4 5 6 7 8", "1 1 2 3 4 5 6 7 -1e39", "nan 1 2 3 4 5 6 7 8",
+        "1 1 2 3 4 5 6 7 inf", "1 1 2 3 3e38 3e38 6 7 8", "1 -3e38 3e38 0 0 0 0 0 0"}) {
+    EXPECT_EQ(ConvertNineValueCalibration(text), std::nullopt) << text;
+  }
 }
 
 TEST(Sdi12Answers, SensorTypeNames) {
