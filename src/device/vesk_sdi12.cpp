@@ -331,6 +331,12 @@ int VeskSDI12::SDIGetSensorSN() {
 
 int VeskSDI12::WriteLoop(const std::string& command, int result, const char* successFormat,
                          std::string_view shown, const char* failureFormat) {
+  // '!' ends a command: the sensor would take the value up to a '!' inside it as all of it, and
+  // the rest as a command of its own. Such a value (a noisy answer read back) is not sent.
+  if (command.find('!') + 1 != command.size()) {
+    Log("WriteLoop did not send \"%s\": the value holds '!'", command.c_str());
+    return sdi::kOutOfRange;
+  }
   const bool continuing = result != sdi::kNothingDone;
   const std::string shownText(shown);
   int last = 0;

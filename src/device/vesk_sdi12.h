@@ -25,7 +25,8 @@
 //         (the OMB-3); ConvertOldCalibration on a sensor of version 340 or later, or on a text
 //         that is not nine numbers of which the second and third differ (left unchanged)
 //   -1    SDIGetSensorType found no type; SDICheckBinary got an answer it does not know
-//   -11   SDISetSensorType was given 0, 255, or a code above 255 that is not a family code
+//   -11   SDISetSensorType was given 0, 255, or a code above 255 that is not a family code; a
+//         serial number or calibration to write holds '!' (nothing is sent)
 //   -21   a command got no answer and neither did the "?!" probe after it
 //   -22   a command got no answer on any try although the probe was answered; a write never
 //         saw "OK"

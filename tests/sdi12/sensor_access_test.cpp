@@ -280,6 +280,23 @@ TEST_F(SensorAccess, RefusedWritesAreTriedAgainAndReported) {
   EXPECT_TRUE(Logged("SDISetSensorCalibration doesn't have a valid X5 calibration string"));
 }
 
+TEST_F(SensorAccess, AValueHoldingTheCommandsEndIsNeverSent) {
+  // Read back from a noisy line, a '!' inside a value would end the write early: the sensor
+  // would keep "T4" as its serial number and take the rest as another command.
+  Serve("pelmirat-tlq4");
+  ASSERT_EQ(sdi.SDIGetAll(), 1);
+  const sim::Sdi12SensorConfig before = Held();
+  CopyTruncated(sdi.sn, "T4!-55120");
+  EXPECT_EQ(sdi.SDISetSensorSN(), sdi::kOutOfRange);
+  EXPECT_EQ(sdi.SDISetSensorCalibration("0.0 1.0021!0.0 0.9987"), sdi::kOutOfRange);
+  for (const std::string& command : SensorCommands()) {
+    EXPECT_EQ(command.find('!'), command.size() - 1) << command;
+  }
+  EXPECT_EQ(Held().serialNumber, before.serialNumber);
+  EXPECT_EQ(Held().calibration, before.calibration);
+  EXPECT_TRUE(Logged("WriteLoop did not send \"?X#T4!-55120!\": the value holds '!'"));
+}
+
 TEST_F(SensorAccess, ReopenedPortPutsTheReaderBackOnItsCommandLine) {
   Serve("pelmirat-7ka");
   ASSERT_EQ(sdi.SDIInvokeVeskBSL(), 1);
