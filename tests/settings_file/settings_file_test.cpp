@@ -213,6 +213,42 @@ TEST_F(SettingsFile, ReadersTakeTheTypeWordsTheWriterWritesAndTheOldOnes) {
   }
 }
 
+TEST_F(SettingsFile, ALoggersTraitDecidesWhatComesBackAndHowItsTraitIsMarked) {
+  struct Case {
+    int deviceType;
+    const char* lines;
+    uint32_t trait;       // as read
+    uint32_t savedAmong;  // of trait, rch, rsch, report and ipport
+  };
+  const uint32_t watched =
+      setting::kTrait | setting::kRch | setting::kRsch | setting::kReport | setting::kIpPort;
+  const Case cases[] = {
+      // An OVT9 without a radio or modem, as its backup says: nothing radio or cellular comes
+      // back and the trait stays without the marker.
+      {19, "type=\"OVT9\"\r\ntrait=\"16384\"\r\nrch=\"0\"\r\nrsch=\"0\"\r\nipport=\"0\"\r\n",
+       0x4000, setting::kTrait},
+      // A gX2 with its radio: the marker joins, the radio comes back, the modem lines do not.
+      {18, "type=\"gX2\"\r\ntrait=\"16385\"\r\nrch=\"3\"\r\nrsch=\"6699\"\r\nipport=\"0\"\r\n",
+       0x4001, setting::kTrait | setting::kRch | setting::kRsch},
+      // A schedule in a file without a trait still needs the marker.
+      {3, "type=\"Rvan\"\r\nrsch=\"6699\"\r\n", 0x4001, setting::kTrait | setting::kRsch},
+      // Negative numbers written unsigned are none a device holds.
+      {3, "type=\"Rvan\"\r\ntrait=\"16393\"\r\nreport=\"-2\"\r\nipport=\" -40\"\r\n", 0x4009,
+       setting::kTrait},
+      // A Keldrum always has its radio, but its trait is not sent back.
+      {4, "type=\"Keldrum\"\r\nrch=\"3\"\r\n", 0x4001, setting::kRch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteFile(Path(), std::string(kSettingsFileHeader) + c.lines);
+    Vesk_protocol fresh{backend, &log};
+    fresh.deviceType = static_cast<int8_t>(c.deviceType);
+    ASSERT_EQ(ReadInfoFile(fresh, Path()), 1);
+    EXPECT_EQ(fresh.device.trait, c.trait);
+    EXPECT_EQ(fresh.savedMask & watched, c.savedAmong);
+  }
+}
+
 TEST_F(SettingsFile, EveryInstrumentKindReadsBackWhatItsSaveCollects) {
   // Keys that a save collects but older files never carried are read back as well.
   link.deviceType = 11;
