@@ -209,6 +209,13 @@ TEST_F(BackupRestore, RestoreGivesANewSerialNumberAndMovesTheBrinelSum) {
   const std::string file = dir.File("br4.settings.txt");
   ASSERT_EQ(Cli("backup", {"--file", file}).status, 0);
   NewFirmware();
+  const CliRun tooLong = Cli("restore", {"--file", file, "--serial-number", "BR40124-EXTENDED"});
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_NE(tooLong.err.find("has 16 characters; the Brinel 4 holds at most 15"), std::string::npos)
+      << tooLong.err;
+  for (const std::string& line : Lines()) {
+    EXPECT_FALSE(ChangesTheDevice(line)) << line;
+  }
   const CliRun run = Cli("restore", {"--file", file, "--serial-number", "BR40124"});
   EXPECT_EQ(run.status, 0) << run.err;
   const Held now = Holding();

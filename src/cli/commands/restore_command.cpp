@@ -19,6 +19,7 @@ namespace vesk::cli {
 namespace {
 
 constexpr uint32_t kAttempts = 3;
+constexpr size_t kDeviceSerialNumberChars = 15;  // a logger's or instrument's serial number
 constexpr const char* kCliTag = "veskbsl-cli";
 
 std::string FileType(const std::string& path) {
@@ -150,6 +151,13 @@ int RestoreCommand::Run() {
           proto::kOutOfRange);
     }
     CopyTruncated(link.sdi->sn, serialNumber_);  // the sensor takes its number with the rest
+  } else if (serialNumber_.size() > kDeviceSerialNumberChars) {
+    // The device would get the first 15 characters: a serial number nobody gave it.
+    return refuse(
+        {kSettingsExitOther, "The serial number \"" + serialNumber_ + "\" has " +
+                                 std::to_string(serialNumber_.size()) + " characters; the " +
+                                 KindName(link) + " holds at most 15. Nothing was sent."},
+        proto::kOutOfRange);
   }
 
   if (link.descriptor.needsAccessLogin) {
