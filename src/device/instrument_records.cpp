@@ -268,7 +268,9 @@ int Vesk_protocol::GetRecords_File(RecordList& list, int kind, std::string_view 
   int read = 0;
   for (; read < count; ++read) {
     SettingRecord& record = list.records[static_cast<size_t>(read)];
-    if (!FindTextValue(fileText, key(read), record.text, kRecordTextChars)) {
+    // The capacity counts the terminating NUL: a record of the full 100 characters comes back
+    // whole, as the device gave it.
+    if (!FindTextValue(fileText, key(read), record.text, kRecordTextChars + 1)) {
       break;
     }
     LogAt(kLogResult, "GetRecords_File found \"%s\" %d as \"%s\"", word, read, record.text.data());

@@ -183,7 +183,21 @@ int ReadInfoFile(Vesk_protocol& link, const std::string& path) {
   if (failed) {
     return error > 0 ? -error : -EIO;
   }
-  switch (SettingsFamilyOf(link.deviceType)) {
+  link.fileProblems.clear();
+  const SettingsFamily family = SettingsFamilyOf(link.deviceType);
+  if (family != SettingsFamily::kDigitalSensor && !text.empty() && text.back() != '\n') {
+    // Every line of a settings file ends in CR LF: one that does not was cut off mid-way, and
+    // the keys after it are gone too. (A sensor's file is checked key by key.)
+    const size_t lineStart = text.find_last_of('\n');
+    const std::string last =
+        text.substr(lineStart == std::string::npos ? 0 : lineStart + 1).substr(0, 40);
+    link.fileProblems.push_back("the file ends inside the line \"" + last +
+                                "\": it was cut short, and what followed is missing");
+    LogWrite(link.log, kLogFailure, kLinkLogSource, "ReadInfoFile refused %s: %s", path.c_str(),
+             link.fileProblems.back().c_str());
+    return link_code::kFileRefused;
+  }
+  switch (family) {
     case SettingsFamily::kLogger:
       return ReadLoggerInfo(link, text);
     case SettingsFamily::kDigitalSensor:

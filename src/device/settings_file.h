@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bsl/fixed_text.h"
 
@@ -58,6 +60,26 @@ int CollectSensorSettings(Vesk_protocol& link);
 int SendSensorSettings(Vesk_protocol& link);
 // The sensor's serial number as its settings were collected ("" before).
 std::string SensorSerialNumber(const Vesk_protocol& link);
+
+// A key's value as the file holds it, and whether its line is whole: the closing double quote is
+// there (a file cut short inside the value has none). nullopt when no line starts with `key="`;
+// with `midLine` the key counts anywhere on a line (for keys that cannot stand inside another
+// key or value, such as `Port number="1" value`).
+struct RawValue {
+  std::string_view value;
+  bool whole = false;
+};
+std::optional<RawValue> FindRawValue(std::string_view text, std::string_view key,
+                                     bool midLine = false);
+
+// Why a digital sensor's settings file must not be restored, one "key: reason" each: a key the
+// sensor's settings need is missing or cut short, a value is longer than the sensor's field, or
+// holds a character an SDI-12 command cannot carry ('!' ends the command, so a value holding one
+// would send a second command), or the address is not 0-9, A-Z or a-z. Empty when the file can
+// be restored.
+std::vector<std::string> SensorInfoProblems(std::string_view text);
+// The same checks for a serial number given in place of the file's.
+std::optional<std::string> SensorSerialNumberProblem(std::string_view sn);
 
 // Key lookup. A key counts only where a line starts with `key="`; its value runs to the last
 // double quote of that line (so a value holding a double quote reads back whole).

@@ -1,6 +1,7 @@
 // The instrument family of the settings file.
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "bsl/device_type_table.h"
@@ -116,9 +117,22 @@ const KeyRow kKeys[] = {
 constexpr uint32_t kExtraLineBits =
     inst::kWtOffset | inst::kWtFactory | inst::kP1Offset | inst::kSys | inst::kAuto;
 
+// A number's line: empty when the number was not collected (a QK37 below 2.00 has no contrast),
+// so that a restore from the file never sends a 0 nobody saved.
+void NumberLine(std::string& out, const char* key, const InstrumentSettings& s, uint32_t bit,
+                int32_t value) {
+  if ((s.mask & bit) != 0) {
+    Line(out, key, "%ld", static_cast<long>(value));
+  } else {
+    Line(out, key, "%s", "");
+  }
+}
+
 bool ReadKey(std::string_view text, const KeyRow& row, InstrumentSettings& s) {
   if (row.capacity == 0) {
-    return FindLongValue(text, row.key, row.number(s));
+    // An empty number was never saved.
+    const std::optional<RawValue> raw = FindRawValue(text, row.key);
+    return raw && !raw->value.empty() && FindLongValue(text, row.key, row.number(s));
   }
   return FindTextValue(text, row.key, row.text(s), row.capacity);
 }
@@ -156,13 +170,13 @@ std::string WriteInstrumentInfo(const Vesk_protocol& link) {
   Line(out, "type", "%s", DeviceTypeRowOf(link.deviceType).code);
   Line(out, "name", "%s", s.name.data());
   Line(out, "sn", "%s", s.sn.data());
-  Line(out, "lang", "%ld", static_cast<long>(s.lang));
+  NumberLine(out, "lang", s, inst::kLang, s.lang);
   Line(out, "VeskBuild", "%s", s.buildInfo.data());
-  Line(out, "contr", "%ld", static_cast<long>(s.contr));
+  NumberLine(out, "contr", s, inst::kContrast, s.contr);
   Line(out, "config", "%s", s.config.data());
   Line(out, "fvals", "%s", s.fvals.data());
   Line(out, "uvals", "%s", s.uvals.data());
-  Line(out, "units", "%ld", static_cast<long>(s.units));
+  NumberLine(out, "units", s, inst::kUnits, s.units);
   Line(out, "adc", "%s", s.adc.data());
   Line(out, "adccal", "%s", s.adccal.data());
   Line(out, "calprefs", "%s", s.calprefs.data());

@@ -15,10 +15,21 @@ bool LineEnd(char c) {
   return c == '\r' || c == '\n';
 }
 
-// The value of `key`: the text after `key="` at the start of a line, up to the last double quote
-// on that line (to the line's end when it has none). Only a line start counts, so a key is never
-// found inside another key's name or inside a value ("sn" in name="snowfield").
 std::optional<std::string_view> ValueOf(std::string_view text, std::string_view key) {
+  const std::optional<RawValue> raw = FindRawValue(text, key);
+  if (!raw) {
+    return std::nullopt;
+  }
+  return raw->value;
+}
+
+}  // namespace
+
+// The text after `key="` at the start of a line (or anywhere with `midLine`), up to the last double
+// quote on that line (to the line's end when it has none, and then the line is not whole). Only a
+// line start counts, so a key is never found inside another key's name or inside a value ("sn" in
+// name="snowfield").
+std::optional<RawValue> FindRawValue(std::string_view text, std::string_view key, bool midLine) {
   if (key.empty()) {
     return std::nullopt;
   }
@@ -26,7 +37,7 @@ std::optional<std::string_view> ValueOf(std::string_view text, std::string_view 
   needle += "=\"";
   size_t at = 0;
   while ((at = text.find(needle, at)) != std::string_view::npos) {
-    if (at == 0 || LineEnd(text[at - 1])) {
+    if (midLine || at == 0 || LineEnd(text[at - 1])) {
       const size_t start = at + needle.size();
       size_t end = start;
       while (end < text.size() && !LineEnd(text[end]) && text[end] != '\0') {
@@ -34,14 +45,15 @@ std::optional<std::string_view> ValueOf(std::string_view text, std::string_view 
       }
       std::string_view line = text.substr(start, end - start);
       const size_t quote = line.rfind('"');
-      return quote == std::string_view::npos ? line : line.substr(0, quote);
+      if (quote == std::string_view::npos) {
+        return RawValue{line, false};
+      }
+      return RawValue{line.substr(0, quote), true};
     }
     at += 1;
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 bool FindTextValue(std::string_view text, std::string_view key, char* dest, size_t capacity) {
   if (dest == nullptr || capacity == 0) {

@@ -1,6 +1,8 @@
 // The logger family of the settings file: Rvak, Rvan, Keldrum, gX2 and OVT9.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "device/device_info.h"
@@ -163,7 +165,7 @@ void ReadRvanGeneration(std::string_view text, DeviceInfo& d, uint32_t& mask) {
   d.supportedMask = kRvanSupported;
 }
 
-void ReadRvak(std::string_view text, DeviceInfo& d, uint32_t& mask) {
+void ReadRvak(std::string_view text, DeviceInfo& d, uint32_t& mask, VeskLog* log) {
   if (FindTextValue(text, "name", d.name, 9)) {
     mask |= setting::kName;
   }
@@ -181,14 +183,23 @@ void ReadRvak(std::string_view text, DeviceInfo& d, uint32_t& mask) {
   for (int i = 0; i < 5; ++i) {
     char key[32];
     std::snprintf(key, sizeof key, "Port number=\"%d\" value", i + 1);
-    int32_t value = 0;
-    if (FindLongValue(text, key, &value)) {
+    // Files that hold these keys may put them anywhere on a line (several on one); each key
+    // is long enough that it cannot stand inside another.
+    const std::optional<RawValue> raw = FindRawValue(text, key, true);
+    if (raw) {
+      const int32_t value =
+          static_cast<int32_t>(std::strtol(std::string(raw->value).c_str(), nullptr, 10));
       anyPortKey = true;
       d.ports[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
       if (i == 4) {
         port5 = value;
       }
     }
+  }
+  if (!anyPortKey && text.find("Port number") != std::string_view::npos) {
+    LogWrite(log, kLogFailure, kLinkLogSource,
+             "ReadLoggerInfo found \"Port number\" keys it could not read; the ports are not "
+             "restored");
   }
   if (anyPortKey) {
     if (port5 > 0) {
@@ -284,7 +295,7 @@ int ReadLoggerInfo(Vesk_protocol& link, std::string_view text) {
       if (!FileTypeIs(text, "Rvak")) {
         return proto::kBadAnswer;
       }
-      ReadRvak(text, link.device, mask);
+      ReadRvak(text, link.device, mask, link.log);
       break;
     case 4:
       if (!FileTypeIs(text, "Keldrum")) {

@@ -8,6 +8,7 @@
 
 #include "device/protocol_codes.h"
 #include "device/settings_file.h"
+#include "device/settings_support.h"
 #include "device/vesk_protocol.h"
 
 namespace vesk {
@@ -88,6 +89,7 @@ long CharacterSum(std::string_view text) {
 
 int Vesk_protocol::DPSaveInfo(const std::string& path, bool leaveDeviceUnchanged) {
   collectResult = 0;
+  unreadMask = 0;
   int rc = proto::kNotAvailable;
   uint32_t mask = 0;
   switch (SettingsFamilyOf(deviceType)) {
@@ -99,6 +101,16 @@ int Vesk_protocol::DPSaveInfo(const std::string& path, bool leaveDeviceUnchanged
         savedMask = 0;
         LogAt(kLogResult, "DPSaveInfo does not save data for an uninitialized device");
         return rc;
+      }
+      // A setting this kind does not have (a gX2's cellular modem, an OVT9's missing radio) is
+      // no failure; one it has and did not give is.
+      unreadMask = LoggerMask(deviceType) & ~mask & SettingsSupportedBy(device);
+      if (rc == proto::kPartlyFailed && unreadMask == 0) {
+        rc = proto::kOk;
+      }
+      if (unreadMask != 0) {
+        LogAt(kLogFailure, "DPSaveInfo could not read the device's settings 0x%x",
+              static_cast<unsigned>(unreadMask));
       }
       break;
     case SettingsFamily::kDigitalSensor:
@@ -173,6 +185,8 @@ int Vesk_protocol::DPRestoreInfo(const std::string& path, const char* newSerialN
         // A logger whose device id is restored keeps the serial number it has.
         device.validMask &= ~setting::kSerialNumber;
       }
+      // A file's line for a setting this kind does not have is not sent back.
+      device.validMask &= SettingsSupportedBy(device) | setting::kSerialNumber;
       result = protocol->DeviceSettings(&device, &device.validMask, kModeSet);
       if (!((result >= 0 || result == proto::kPartlyFailed) && device.validMask != 0)) {
         LogAt(kLogFailure, "DPRestoreInfo received error %d trying to upload device settings",

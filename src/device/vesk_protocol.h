@@ -27,6 +27,8 @@
 //   -65    DPEraseData: the device reports a broken data memory ("DataFlash FAIL")
 //   -80, -81   DPConnect: a boot loader answered instead of the command line
 //   -102, -105, -106   settings file: not found, access denied, bad handle
+//   -107   settings file refused before anything was sent: keys missing or cut short, values the
+//          device cannot take (fileProblems says which)
 //   -120   DPConnect: the device or its firmware version is not supported by this program
 #pragma once
 
@@ -34,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bsl/device_type_table.h"
 #include "device/device_info.h"
@@ -54,6 +57,7 @@ inline constexpr int kLoginRefused = -25;
 inline constexpr int kFileNotFound = -102;
 inline constexpr int kFileAccessDenied = -105;
 inline constexpr int kFileBadHandle = -106;
+inline constexpr int kFileRefused = -107;
 inline constexpr int kUnsupportedDevice = -120;
 }  // namespace link_code
 
@@ -81,8 +85,13 @@ class Vesk_protocol {
   RecordList eqnRecords;
   VeskLog* log;
   uint32_t savedMask = 0;  // settings found by the last save or file read
+  // Why the last file read refused the file (-107), one "key: reason" each.
+  std::vector<std::string> fileProblems;
   // How the last DPSaveInfo's collecting went: 1 everything, -35 some settings failed.
   int collectResult = 0;
+  // The logger settings (setting:: bits) the last DPSaveInfo asked for, the device has, and
+  // could not be read.
+  uint32_t unreadMask = 0;
   // What the last SetInstInfo sent and confirmed, and what it tried but could not (inst:: bits).
   uint32_t instrumentSent = 0;
   uint32_t instrumentFailed = 0;

@@ -27,7 +27,7 @@ constexpr const char* kOlderSecondCalibration = "a 1 1.44832 1.91683 2.35961 2.9
 constexpr const char* kNewerSevenKSecondCalibration = "a 1 1.39619 2.03054 2.54573 2.9907";
 constexpr const char* kNewerWh8SecondCalibration = "a 1 1.4724 2.03944 2.5652 2.9907";
 // A sensor holding the older default answers with it after its address.
-constexpr std::string_view kOlderSecondCalibrationValue = " 1 1.44832 1.91683 2.35961 2.991";
+constexpr std::string_view kOlderSecondCalibrationValue = "1 1.44832 1.91683 2.35961 2.991";
 // Answers to "?Xa!" shorter than this hold no calibration.
 constexpr size_t kShortestSecondCalibration = 9;
 
@@ -369,6 +369,7 @@ int VeskSDI12::WriteLoop(const std::string& command, int result, const char* suc
   if (!confirmed && result > 0) {
     result = sdi::kAttemptSilent;
   }
+  lastWriteConfirmed_ = confirmed;
   return result;
 }
 
@@ -430,9 +431,14 @@ int VeskSDI12::SDIGetSensorCalibration() {
 
   const uint32_t v = sensorVersion;
   const bool missing = result < 0 || second.size() < kShortestSecondCalibration;
-  const bool holdsOlderDefault =
-      second.size() > 1 &&
-      std::string_view(second).substr(1).starts_with(kOlderSecondCalibrationValue);
+  // The older default, with or without the separator after the address character.
+  std::string_view value = second.size() > 1 ? std::string_view(second).substr(1) : "";
+  while (value.starts_with(' ')) {
+    value.remove_prefix(1);
+  }
+  const bool holdsOlderDefault = value.starts_with(kOlderSecondCalibrationValue);
+  // Only a missing answer or the older default gives way to the version's default: a second
+  // calibration someone set is the sensor's own and goes into the save as it is.
   bool set = false;
   auto use = [&](const char* value) {
     second = value;
@@ -444,7 +450,7 @@ int VeskSDI12::SDIGetSensorCalibration() {
     } else if (missing && v <= 399) {
       use(kNewerSevenKSecondCalibration);
     }
-    if (v >= 356 && v <= 399 && !holdsOlderDefault) {
+    if (v >= 356 && v <= 399 && holdsOlderDefault) {
       use(kNewerSevenKSecondCalibration);
     }
   } else if (typeChar == 'w') {
@@ -453,7 +459,7 @@ int VeskSDI12::SDIGetSensorCalibration() {
     } else if (missing && v <= 401) {
       use(kNewerWh8SecondCalibration);
     }
-    if (v >= 353 && v <= 401 && !holdsOlderDefault) {
+    if (v >= 353 && v <= 401 && holdsOlderDefault) {
       use(kNewerWh8SecondCalibration);
     }
   }
@@ -481,6 +487,7 @@ int VeskSDI12::SDISetSensorCalibration(std::optional<std::string_view> text) {
   int result = WriteLoop("?X5" + first + "!", sdi::kNothingDone,
                          "SDISetSensorCalibration successfully set sensor X5 calibration to \"%s\"",
                          first, "SDISetSensorCalibration recieved error %i for X5");
+  NoteWrite("calibration", lastWriteConfirmed_);
   // An empty second calibration is one the sensor never gave; writing it would erase the one
   // the sensor holds.
   if (WritesSecondCalibration(typeChar) && calibration2[0] != '\0') {
@@ -488,6 +495,7 @@ int VeskSDI12::SDISetSensorCalibration(std::optional<std::string_view> text) {
     result = WriteLoop("?Xb" + second + "!", result,
                        "SDISetSensorCalibration successfully set sensor Xb calibration to \"%s\"",
                        second, "SDISetSensorCalibration recieved error %i for Xb");
+    NoteWrite("calibration2", lastWriteConfirmed_);
   }
   if (result != sdi::kOk) {
     Log("SDISetSensorCalibration did not set sensor calibration");
@@ -533,9 +541,18 @@ int VeskSDI12::SDIGetAll() {
   return sdi::kOk;
 }
 
+void VeskSDI12::NoteWrite(const char* key, bool confirmed) {
+  (confirmed ? written : notWritten).emplace_back(key);
+}
+
 int VeskSDI12::SDISetAll() {
-  SDISetSensorSN();
+  written.clear();
+  notWritten.clear();
+  if (SDISetSensorSN() != sdi::kNothingDone) {
+    NoteWrite("sn", lastWriteConfirmed_);
+  }
   const int r1 = SDISetSensorAddress(address);
+  NoteWrite("address", r1 > 0);
   const int r2 = SDISetSensorCalibration();
   if (r2 < 0) {
     return r2;

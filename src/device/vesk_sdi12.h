@@ -45,6 +45,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bsl/fixed_text.h"
 #include "log/vesk_log.h"
@@ -99,6 +100,10 @@ class VeskSDI12 {
   FixedText<32> sn{};             // "?X#!" / "?X#%s!"
   char typeChar = 0;              // from "?X8!" (or the identification); 0 = none yet
   uint32_t sensorVersion = 0;     // the identification's three version digits: 326 for "326"
+  // What the last SDISetAll wrote and the sensor confirmed, and what it tried but could not, by
+  // their settings-file keys ("sn", "address", "calibration", "calibration2").
+  std::vector<std::string> written;
+  std::vector<std::string> notWritten;
 
   VeskLog* log;
   VeskSerial* port;
@@ -157,7 +162,11 @@ class VeskSDI12 {
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Pause(uint32_t ms);
 
+  // Notes a setting SDISetAll tried under `key`.
+  void NoteWrite(const char* key, bool confirmed);
+
   char answer_[sdi::kAnswerSize] = {};  // raw answer of the last command
+  bool lastWriteConfirmed_ = false;     // the last WriteLoop saw "OK"
 };
 
 // The display name of a sensor type code (a type character's code, or a family code): "OMB-3

@@ -251,7 +251,10 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
   ui.ShowStatus(kStatusRestoring);
   r = link.DPRestoreInfo(state.settingsFilePath, nullptr);
   if (r < 0) {
-    ui.TellUser(SensorRestoreErrorText(caption, product, r), kCaptionSettings,
+    state.settingsRestoreFailed = true;
+    const std::string refused =
+        link.fileProblems.empty() ? std::string() : RefusedFileText(link.fileProblems);
+    ui.TellUser(SensorRestoreErrorText(caption, product, r) + refused, kCaptionSettings,
                 MessageStyle::kError);
   } else {
     state.settingsRestored = true;

@@ -161,8 +161,12 @@ void RestoreInstrumentSettings(UpdaterState& state) {
   }
   const int r = link.DPRestoreInfo(state.settingsFilePath, newSerial ? serial.c_str() : nullptr);
   if (r < 0) {
-    state.frontEnd->TellUser(InstrumentRestoreErrorText(state.windowCaption, state.productName, r),
-                             kCaptionSettings, MessageStyle::kError);
+    state.settingsRestoreFailed = true;
+    const std::string refused =
+        link.fileProblems.empty() ? std::string() : RefusedFileText(link.fileProblems);
+    state.frontEnd->TellUser(
+        InstrumentRestoreErrorText(state.windowCaption, state.productName, r) + refused,
+        kCaptionSettings, MessageStyle::kError);
     return;
   }
   state.settingsRestored = true;

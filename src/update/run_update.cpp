@@ -61,6 +61,7 @@ UpdateOutcome RunUpdate(UpdaterState& state, UpdateFrontEnd& frontEnd, TickSourc
   state.descriptor = DeviceDescriptor{};
   state.settingsNotRetrieved = false;
   state.settingsRestored = false;
+  state.settingsRestoreFailed = false;
   state.progressPosition = 0.0f;
   frontEnd.ShowStatus(ConnectingStatus(state.productName));
 
@@ -75,7 +76,9 @@ UpdateOutcome RunUpdate(UpdaterState& state, UpdateFrontEnd& frontEnd, TickSourc
     outcome.showNotice = state.descriptor.showNotice;
     outcome.noticeDeviceType = state.descriptor.typeRow;
     frontEnd.SetProgress(100);
-    outcome.successText = SuccessStatus(outcome.seconds);
+    // A failed restore is no success: the device has its new firmware but not its settings.
+    outcome.successText = state.settingsRestoreFailed ? SettingsNotRestoredStatus(outcome.seconds)
+                                                      : SuccessStatus(outcome.seconds);
     frontEnd.ShowStatus(outcome.successText);
     frontEnd.Beep(MessageStyle::kInformation);
     LogWrite(state.log, kLogFailure, "VeskBSL Host", "Finished updating device in %d seconds",
@@ -84,7 +87,9 @@ UpdateOutcome RunUpdate(UpdaterState& state, UpdateFrontEnd& frontEnd, TickSourc
       std::error_code ignored;
       std::filesystem::remove(state.settingsFilePath, ignored);
     }
-    frontEnd.SetConnectLabel(MayDisconnectLabel(state.productName));
+    frontEnd.SetConnectLabel(state.settingsRestoreFailed
+                                 ? SettingsKeptLabel(state.productName, state.settingsFilePath)
+                                 : MayDisconnectLabel(state.productName));
   }
   outcome.settingsFileKept = FileExists(state.settingsFilePath);
   if (outcome.settingsFileKept) {

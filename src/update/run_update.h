@@ -26,7 +26,8 @@ struct UpdateOutcome {
   int32_t result = 0;
   // Whole seconds the run took (success only).
   uint32_t seconds = 0;
-  // "Successfully updated firmware in N seconds." (success only).
+  // "Successfully updated firmware in N seconds." (success only), or the words for new firmware
+  // whose settings were not restored.
   std::string successText;
   // The settings file is still there (after a failure, or a restore that did not work), and
   // where it is.

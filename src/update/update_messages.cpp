@@ -251,6 +251,23 @@ std::string SuccessStatus(uint32_t seconds) {
   return "Successfully updated firmware in " + std::to_string(seconds) + " seconds.";
 }
 
+std::string SettingsNotRestoredStatus(uint32_t seconds) {
+  return "Updated the firmware in " + std::to_string(seconds) +
+         " seconds, but the settings were not restored.";
+}
+
+std::string SettingsKeptLabel(const std::string& product, const std::string& path) {
+  return "The firmware of your " + product + " is new; its settings are kept in " + path + ".";
+}
+
+std::string RefusedFileText(const std::vector<std::string>& problems) {
+  std::string text = "\n\nThe settings file was refused, nothing of it was sent:";
+  for (const std::string& problem : problems) {
+    text += "\n" + problem;
+  }
+  return text;
+}
+
 std::string KeepConnectedLabel(const std::string& product) {
   return "Do NOT disconnect " + product + " until finished.";
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vesk {
 
@@ -92,6 +93,12 @@ std::string ConnectingStatus(const std::string& product);
 std::string RestartingStatus(const std::string& product);
 std::string InstrumentSavingStatus(const std::string& product);
 std::string SuccessStatus(uint32_t seconds);
+// The end of a run whose new firmware went in but whose settings did not go back: the status
+// line and the instruction line, naming where the settings file is kept.
+std::string SettingsNotRestoredStatus(uint32_t seconds);
+std::string SettingsKeptLabel(const std::string& product, const std::string& path);
+// The reasons a settings file was refused, one per line, after the restore's error text.
+std::string RefusedFileText(const std::vector<std::string>& problems);
 std::string KeepConnectedLabel(const std::string& product);
 std::string ConnectLabel(const std::string& product);
 std::string MayDisconnectLabel(const std::string& product);

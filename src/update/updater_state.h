@@ -146,6 +146,9 @@ struct UpdaterState {
   // The settings of this run were written back to the device: only then may the settings file
   // be deleted (RunUpdate). Set by the procedures.
   bool settingsRestored = false;
+  // The restore after the new firmware was tried and failed: the run ends without a success
+  // line, saying where the settings file is kept. Set by the procedures.
+  bool settingsRestoreFailed = false;
   // The selected digital-sensor type code (94 for the OMB-3).
   int32_t sensorType = 0;
 

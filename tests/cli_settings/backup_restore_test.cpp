@@ -217,11 +217,42 @@ TEST_F(BackupRestore, AFileOfAnotherKindIsRefusedBeforeAnythingIsSent) {
   }
 }
 
+// A logger's or instrument's file cut off inside a line is refused before anything is sent:
+// the keys after the cut are gone and the last value may be half of itself.
+TEST_F(BackupRestore, AFileCutShortIsRefusedBeforeAnythingIsSent) {
+  for (const char* name : {"br4", "rvan"}) {
+    SCOPED_TRACE(name);
+    Serve(name);
+    const std::string file = dir.File(std::string(name) + ".settings.txt");
+    ASSERT_EQ(Cli("backup", {"--file", file}).status, 0);
+    const std::string whole = ReadFile(file);
+    WriteFile(file, whole.substr(0, whole.size() / 2 + 3));
+    NewFirmware();
+    const Held fresh = Holding();
+    const CliRun run = Cli("restore", {"--file", file});
+    EXPECT_EQ(run.status, 8) << run.out << run.err;
+    EXPECT_NE(run.err.find("it was cut short"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Nothing was sent."), std::string::npos) << run.err;
+    EXPECT_EQ(Holding(), fresh);
+    for (const std::string& line : Lines()) {
+      EXPECT_FALSE(ChangesTheDevice(line)) << line;
+    }
+    server.reset();
+  }
+}
+
 TEST_F(BackupRestore, RestoreGivesANewSerialNumberAndMovesTheBrinelSum) {
   Serve("br4");
   const std::string file = dir.File("br4.settings.txt");
   ASSERT_EQ(Cli("backup", {"--file", file}).status, 0);
   NewFirmware();
+  const CliRun tooLong = Cli("restore", {"--file", file, "--serial-number", "BR40124-EXTENDED"});
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_NE(tooLong.err.find("has 16 characters; the Brinel 4 holds at most 15"), std::string::npos)
+      << tooLong.err;
+  for (const std::string& line : Lines()) {
+    EXPECT_FALSE(ChangesTheDevice(line)) << line;
+  }
   const CliRun run = Cli("restore", {"--file", file, "--serial-number", "BR40124"});
   EXPECT_EQ(run.status, 0) << run.err;
   const Held now = Holding();
@@ -255,6 +286,36 @@ TEST_F(BackupRestore, RestoreSaysWhatFailed) {
   EXPECT_EQ(out["complete"], false);
 }
 
+// A setting the device's kind does not have is no failure (a gX2 has no cellular modem, an
+// OVT9 no radio); one it has and would not give is named, on standard error and in the log.
+TEST_F(BackupRestore, OnlySettingsTheDeviceHasCanFail) {
+  for (const char* name : {"gx2", "ovt9"}) {
+    SCOPED_TRACE(name);
+    Serve(name);
+    const std::string file = dir.File(std::string(name) + ".settings.txt");
+    const CliRun backup = Cli("backup", {"--file", file, "--json"});
+    EXPECT_EQ(backup.status, 0) << backup.err;
+    EXPECT_EQ(json::parse(backup.out)["complete"], true);
+    server.reset();
+  }
+  Serve("gx2");
+  const std::string file = dir.File("gx2.settings.txt");
+  const CliRun restore = Cli("restore", {"--file", file, "--json"});
+  EXPECT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(json::parse(restore.out)["failed"], json::array());
+  server.reset();
+
+  Serve("rvan", [](sim::CommandLineDeviceConfig& config) {
+    config.faults.push_back({"get -site", "\rERROR\r>", -1});
+  });
+  const CliRun backup = Cli("backup", {"--file", dir.File("rvan.settings.txt")});
+  EXPECT_EQ(backup.status, 8);
+  EXPECT_NE(backup.err.find("These settings could not be read: site;"), std::string::npos)
+      << backup.err;
+  EXPECT_NE(ReadFile(dir.File("log.txt")).find("These settings could not be read: site;"),
+            std::string::npos);
+}
+
 TEST_F(BackupRestore, KindsWithoutSettingsAndMissingFilesAreToldApart) {
   Serve("keldwave", [](sim::CommandLineDeviceConfig& config) { config.versionNumber = "1.01"; });
   CliRun run = Cli("backup", {"--file", dir.File("kw.txt")});
@@ -267,13 +328,76 @@ TEST_F(BackupRestore, KindsWithoutSettingsAndMissingFilesAreToldApart) {
   EXPECT_NE(run.err.find("There is no settings file"), std::string::npos) << run.err;
 }
 
+// Kinds whose values came back changed: a number never saved, a record of the full length,
+// ports written the way older files hold them.
+TEST_F(BackupRestore, ValuesComeBackAsTheDeviceHeldThem) {
+  struct Case {
+    const char* name;
+    const char* device;
+    std::function<void(sim::CommandLineDeviceConfig&)> tweak;
+    std::function<std::string(const std::string&)> editFile;  // may be empty
+    std::function<void(const Held& before, const Held& after)> check;
+  };
+  const std::string longRecord =
+      sim::UserRecord("Clay", "0.3 0.6 " + std::string(56, '7'));  // 100 characters
+  const Case cases[] = {
+      {"QK37 below 2.00 saves no contrast: the new firmware's stays",
+       "qk37",
+       [](sim::CommandLineDeviceConfig& c) {
+         c.versionNumber = "1.90";
+         c.defaults["contr"] = "4";
+       },
+       {},
+       [](const Held&, const Held& after) { EXPECT_EQ(after.settings.at("contr"), "4"); }},
+      {"a user record of 100 characters",
+       "ktp",
+       [&longRecord](sim::CommandLineDeviceConfig& c) { c.userRecords->at(0) = longRecord; },
+       {},
+       [&longRecord](const Held& before, const Held& after) {
+         ASSERT_EQ(longRecord.size(), 100u);
+         EXPECT_EQ(after.userRecords, before.userRecords);
+       }},
+      {"Rvak ports as keys inside lines",
+       "rvak",
+       {},
+       [](const std::string& text) {
+         const size_t at = text.find("ports=\"");
+         return text.substr(0, at) +
+                "<Port number=\"1\" value=\"3\"/> <Port number=\"2\" value=\"0\"/>\r\n"
+                "  <Port number=\"3\" value=\"2\"/>\r\n\t<Port number=\"4\" value=\"1\"/>\r\n"
+                "    <Port number=\"5\" value=\"5\"/>\r\n" +
+                text.substr(text.find("\r\n", at) + 2);
+       },
+       [](const Held&, const Held& after) { EXPECT_EQ(after.settings.at("ports"), "3 0 2 1 5"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve(c.device, c.tweak);
+    const Held before = Holding();
+    const std::string file = dir.File(std::string(c.device) + ".settings.txt");
+    ASSERT_EQ(Cli("backup", {"--file", file}).status, 0);
+    if (c.editFile) {
+      WriteFile(file, c.editFile(ReadFile(file)));
+    }
+    NewFirmware();
+    const CliRun run = Cli("restore", {"--file", file});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    c.check(before, Holding());
+    server.reset();
+  }
+}
+
 // A digital sensor's settings travel through the reader it is plugged into.
 class SensorBackupRestore : public BackupRestore {
  protected:
-  void ServeSensor(const std::string& device) {
+  void ServeSensor(const std::string& device,
+                   const std::function<void(sim::Sdi12SensorConfig&)>& tweak = {}) {
     std::optional<sim::SensorReaderConfig> config = sim::SensorReaderPreset(device);
     ASSERT_TRUE(config) << device;
     config->sensor.address = '3';
+    if (tweak) {
+      tweak(config->sensor);
+    }
     server = std::make_unique<sim::DeviceServer>(
         std::make_unique<sim::SensorReaderModel>(std::move(*config)));
     server->Start();
@@ -354,6 +478,142 @@ TEST_F(SensorBackupRestore, ASensorWithoutItsTypeIsToldWhatDidNotComeBack) {
   const CliRun run = Cli("restore", {"--sensor", "--file", file});
   EXPECT_EQ(run.status, 8);
   EXPECT_NE(run.err.find("its second calibration was not restored"), std::string::npos) << run.err;
+}
+
+// A sensor file that was cut short or edited is refused as a whole, naming the key and why,
+// before a single command reaches the sensor: nothing of it is half-written, nothing cut to fit.
+TEST_F(SensorBackupRestore, AFileTheSensorCannotTakeIsRefusedBeforeAnythingIsSent) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> edit;
+    std::vector<std::string> named;  // each in the message
+  };
+  auto replace = [](const std::string& key, const std::string& value) {
+    return [key, value](const std::string& text) {
+      const std::string start = "\r\n" + key + "=\"";
+      const size_t at = text.find(start) + start.size();
+      return text.substr(0, at) + value + text.substr(text.find('"', at));
+    };
+  };
+  const Case cases[] = {
+      {"cut short",
+       [](const std::string& text) { return text.substr(0, 130); },
+       {"addressInt: missing", "calibration: missing", "calibration2: missing", "sn: missing"}},
+      {"cut inside a value",
+       [](const std::string& text) { return text.substr(0, text.find("sn=\"") + 6); },
+       {"sn: cut short"}},
+      {"a second command in a value",
+       replace("calibration", "1.0031 0.0127!3A9"),
+       {"calibration: holds '!'"}},
+      {"an over-long serial number",
+       replace("sn", std::string(49, '7')),
+       {"sn: 49 characters, more than the sensor's 31"}},
+      {"a control character",
+       replace("calibration2", "1 2\t3"),
+       {"calibration2: holds the character 9"}},
+      {"an address out of range",
+       replace("addressInt", "35"),
+       {"addressInt: \"35\" is not the code of an SDI-12 address"}},
+      {"an address that is no number",
+       replace("addressInt", "5x"),
+       {"addressInt: \"5x\" is not the code of an SDI-12 address"}},
+  };
+  ServeSensor("pelmirat-wh8");
+  const std::string good = dir.File("wh8.settings.txt");
+  ASSERT_EQ(Cli("backup", {"--sensor", "--file", good}).status, 0);
+  OnSensor([](sim::Sdi12SensorConfig& c) {  // fresh firmware
+    c.address = '0';
+    c.calibration.clear();
+    c.calibration2.clear();
+    c.serialNumber.clear();
+    return 0;
+  });
+  const std::vector<std::string> fresh = Kept();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File("edited.settings.txt");
+    WriteFile(file, c.edit(ReadFile(good)));
+    const CliRun run = Cli("restore", {"--sensor", "--file", file, "--json"});
+    EXPECT_EQ(run.status, 8) << run.out << run.err;
+    for (const std::string& named : c.named) {
+      EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+      EXPECT_NE(ReadFile(dir.File("log.txt")).find(named), std::string::npos);
+    }
+    EXPECT_NE(run.err.find("Nothing was sent."), std::string::npos) << run.err;
+    EXPECT_EQ(json::parse(run.out)["exit"], 8);
+    EXPECT_EQ(Kept(), fresh);
+    const std::vector<std::string> commands = server->WithModel<sim::SensorReaderModel>(
+        [](sim::SensorReaderModel& m) { return m.sensor().commands(); });
+    for (const std::string& command : commands) {
+      EXPECT_EQ(command.find("X5"), std::string::npos) << command;
+      EXPECT_EQ(command.find("Xb"), std::string::npos) << command;
+      EXPECT_EQ(command.find("0A"), std::string::npos) << command;
+    }
+  }
+}
+
+// The JSON of a sensor's restore names the sensor and the settings that went back; one the
+// sensor would not take makes the restore incomplete.
+TEST_F(SensorBackupRestore, ASensorsRestoreSaysWhatItWrote) {
+  ServeSensor("pelmirat-wh8");
+  const std::string file = dir.File("wh8.settings.txt");
+  ASSERT_EQ(Cli("backup", {"--sensor", "--file", file}).status, 0);
+  auto freshFirmware = [this](bool refuseWrites) {
+    OnSensor([refuseWrites](sim::Sdi12SensorConfig& c) {
+      c.address = '0';  // the address change speaks to address 0, as new firmware has
+      c.refuseWrites = refuseWrites;
+      return 0;
+    });
+  };
+  freshFirmware(false);
+  CliRun run = Cli("restore", {"--sensor", "--file", file, "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  json out = json::parse(run.out);
+  EXPECT_EQ(out["type"], "WH8 Sensor");
+  EXPECT_EQ(out["restored"], json({"sn", "address", "calibration", "calibration2"}));
+  EXPECT_EQ(out["complete"], true);
+
+  freshFirmware(true);
+  run = Cli("restore", {"--sensor", "--file", file, "--json"});
+  EXPECT_EQ(run.status, 8) << run.err;
+  out = json::parse(run.out);
+  EXPECT_EQ(out["restored"], json({"address"}));
+  EXPECT_EQ(out["failed"], json({"sn", "calibration", "calibration2"}));
+  EXPECT_EQ(out["complete"], false);
+
+  run = Cli("restore", {"--sensor", "--file", file, "--serial-number", "S!N"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("holds '!'"), std::string::npos) << run.err;
+}
+
+// A second calibration someone set goes into the save as the sensor holds it; only a missing
+// one or the older default gives way to the version's default.
+TEST_F(SensorBackupRestore, ACustomSecondCalibrationIsSavedAsItIs) {
+  struct Case {
+    const char* device;
+    int version;
+    const char* held;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {"pelmirat-7kb", 380, "1 1.5 2.0 2.5 3.0", "1 1.5 2.0 2.5 3.0"},
+      {"pelmirat-7ka", 356, "1 1.41 2.01 2.51 2.97", "1 1.41 2.01 2.51 2.97"},
+      {"pelmirat-wh8", 360, "1 1.50211 1.99120 2.40177 2.9712", "1 1.50211 1.99120 2.40177 2.9712"},
+      {"pelmirat-wh8", 401, "1 1.44832 1.91683 2.35961 2.991", "1 1.4724 2.03944 2.5652 2.9907"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.version));
+    ServeSensor(c.device, [&c](sim::Sdi12SensorConfig& sensor) {
+      sensor.version = c.version;
+      sensor.calibration2 = c.held;
+    });
+    const std::string file = dir.File("second.settings.txt");
+    ASSERT_EQ(Cli("backup", {"--sensor", "--file", file}).status, 0);
+    EXPECT_NE(ReadFile(file).find("calibration2=\"" + std::string(c.saved) + "\"\r\n"),
+              std::string::npos)
+        << ReadFile(file);
+    server.reset();
+  }
 }
 
 TEST_F(SensorBackupRestore, ASensorNeedsAReader) {

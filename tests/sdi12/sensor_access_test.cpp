@@ -30,10 +30,11 @@ TEST_F(SensorAccess, GetAllReadsWhatEveryKindHolds) {
   };
   const Case cases[] = {
       {"pelmirat-omb3", '0', "NORQUIL OMB-3 325R3-10442", 325, '^', "R3-10442", "", "", nullptr},
-      // "-1" values cleared; the older default second calibration is kept as it stands.
+      // "-1" values cleared; at 3.56 the older default second calibration gives way to the
+      // newer one.
       {"pelmirat-7ka", '0', "NORQUIL 7KA   3567A-20318", 356, 'z', "7A-20318",
-       "0.9982 +0 2.5e-1 0.00041 +0 +0", "1 1.44832 1.91683 2.35961 2.991",
-       "found calibration Xa \"1 1.44832 1.91683 2.35961 2.991\""},
+       "0.9982 +0 2.5e-1 0.00041 +0 +0", "1 1.39619 2.03054 2.54573 2.9907",
+       "set calibration Xa \"1 1.39619 2.03054 2.54573 2.9907\""},
       // An empty second calibration gets its generation's default.
       {"qcd-7kb", '0', "NORQUIL 7KB   3807B-00127", 380, 'x', "7B-00127", "1.0031 0.0127 +0",
        "1 1.39619 2.03054 2.54573 2.9907",
@@ -88,15 +89,19 @@ TEST_F(SensorAccess, SecondCalibrationDefaultsByVersion) {
   const Case cases[] = {
       {"pelmirat-7kb", 340, "", false, older, "set"},
       {"pelmirat-7kb", 356, "", false, newer7k, "set"},
-      {"pelmirat-7kb", 399, older, false, older, "found"},
-      // Inside the window anything but the older default gives way to the newer one.
-      {"pelmirat-7kb", 380, "1 2 3 4 5", false, newer7k, "set"},
+      // Inside the window the older default gives way to the newer one, with or without the
+      // separator; a second calibration someone set is kept.
+      {"pelmirat-7kb", 399, older, false, newer7k, "set"},
+      {"pelmirat-7kb", 380, "1 2 3 4 5", false, "1 2 3 4 5", "found"},
       {"pelmirat-7ka", 380, older, true, newer7k, "set"},
+      {"pelmirat-7ka", 356, "1 1.5 2.0 2.5 3.0", true, "1 1.5 2.0 2.5 3.0", "found"},
       {"pelmirat-7ka", 420, "1 2 3 4 5", false, "1 2 3 4 5", "found"},
       {"pelmirat-7ka", 420, "", false, "", "found"},
       {"pelmirat-wh8", 352, "", true, older, "set"},
       {"pelmirat-wh8", 353, "", true, newerWh8, "set"},
-      {"pelmirat-wh8", 401, older, false, older, "found"},
+      {"pelmirat-wh8", 401, older, false, newerWh8, "set"},
+      {"pelmirat-wh8", 353, "1 1.50211 1.99120 2.40177 2.9712", true,
+       "1 1.50211 1.99120 2.40177 2.9712", "found"},
       {"pelmirat-wh8", 402, "", false, "", "found"},
   };
   for (const Case& c : cases) {

@@ -104,6 +104,7 @@ TEST_F(SettingsFile, AnInstrumentFileHasEveryKeyAndItsSlotsAndRecords) {
   CopyTruncated(link.instrument.sn, "PL88120");
   CopyTruncated(link.instrument.name, "PELMI1");
   link.instrument.contr = 5;
+  link.instrument.mask = inst::kLang | inst::kContrast | inst::kUnits;  // the numbers collected
   CopyTruncated(link.instrument.adc15, "14 2 16");
   CopyTruncated(link.instrument.cal[0], "0.1");
   CopyTruncated(link.instrument.cal[1], "1.1");

@@ -2,6 +2,7 @@
 // to questions with and without a terminal, and its exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -98,6 +99,30 @@ TEST_F(CliUpdateTest, YesAnswersOkAndTheStandInIsNamed) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Answered OK (--yes)."), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("is a stand-in made by veskbsl-make-image"), std::string::npos) << run.out;
+}
+
+// New firmware whose settings did not go back is no success: the run says the firmware is new
+// and where the settings file is kept, in text and in JSON, and exits 16.
+TEST_F(CliUpdateTest, AFailedRestoreIsNotReportedAsSuccess) {
+  config_.sensor.serialNumber = "R3-10442";
+  config_.sensor.refuseWrites = true;  // the new firmware will not take the serial number back
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    const CliRun run =
+        Update(json ? std::vector<std::string>{"--json"} : std::vector<std::string>{});
+    EXPECT_EQ(run.status, 16) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Successfully updated firmware"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("You may disconnect"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("but the settings were not restored"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("is new; its settings are kept in "), std::string::npos) << run.out;
+    if (json) {
+      const nlohmann::json result = Events(run.out).back();
+      EXPECT_EQ(result["settingsFileKept"], true);
+      EXPECT_TRUE(std::filesystem::exists(result["settingsFile"].get<std::string>()));
+    }
+    EXPECT_NE(ReadFile(dir_.File("update.log")).find("saved settings are kept in"),
+              std::string::npos);
+  }
 }
 
 TEST_F(CliUpdateTest, ServiceOptionsNeedServiceMode) {

@@ -84,6 +84,37 @@ TEST_F(SensorUpdateTest, BlankSensorIsFinishedWithTheEarlierRunsSettings) {
   EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
 }
 
+// The earlier run's file was cut short: the new firmware goes in, nothing of the file is sent,
+// and the file is kept for a restore once it is mended, the message naming what is missing.
+TEST_F(SensorUpdateTest, ACutShortEarlierFileIsKeptAndNothingOfItIsSent) {
+  config_.sensor.bootLoader.start = sim::BootloaderMode::kWaiting;
+  config_.sensor.bootLoader.oldFirmware = false;
+  const std::string whole =
+      "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\ntype=\"Digital "
+      "Sensor\"\r\nidentity=\"NORQUIL OMB-3 325R3-10442\"\r\naddress=\"3\"\r\naddressInt=\"51\"\r\n"
+      "calibration=\"\"\r\ncalibration2=\"\"\r\nsn=\"R3-10442\"\r\n";
+  const std::string cut = whole.substr(0, 130);
+  WriteFile(dir_.File("OMB-3 Rain Gauge.settings.txt"), cut);
+
+  const UpdateOutcome outcome = Run();
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_TRUE(outcome.settingsFileKept);
+  EXPECT_EQ(ReadFile(SettingsFile()), cut);
+  EXPECT_EQ(outcome.successText.find("Successfully"), std::string::npos) << outcome.successText;
+  bool named = false;
+  for (const ShownBox& box : ui_->boxes) {
+    named = named || box.text.find("addressInt: missing") != std::string::npos;
+  }
+  EXPECT_TRUE(named);
+  WithDevice([](sim::SensorReaderModel& d) {
+    EXPECT_TRUE(d.sensor().FirmwareRunning());
+    for (const std::string& command : d.sensor().commands()) {
+      EXPECT_EQ(command.find("X#R3"), std::string::npos) << command;
+      EXPECT_EQ(command.find("0A3"), std::string::npos) << command;
+    }
+  });
+}
+
 TEST_F(SensorUpdateTest, BlankSensorWithoutSavedSettingsStops) {
   config_.sensor.bootLoader.start = sim::BootloaderMode::kWaiting;
   config_.sensor.bootLoader.oldFirmware = false;

@@ -152,7 +152,7 @@ int BackupCommand::Run() {
   const std::vector<std::string> names = SettingNames(link, link.savedMask);
   if (json_) {
     std::cout << nlohmann::json{{"file", saved},
-                                {"type", typeCode},
+                                {"type", SettingsTypeName(link)},
                                 {"kind", KindName(link)},
                                 {"deviceType", link.deviceType},
                                 {"serialNumber", serialNumber},
@@ -171,9 +171,12 @@ int BackupCommand::Run() {
   }
   LogWrite(&log, kLogResult, kCliTag, "backup saved %s", saved.c_str());
   if (!complete) {
+    const std::vector<std::string> unread = SettingNames(link, link.unreadMask);
     const std::string message =
-        "Some settings could not be read; the file holds the rest. The log has the details: " +
-        logPath;
+        (unread.empty() ? std::string("Some settings could not be read")
+                        : "These settings could not be read: " + JoinNames(unread)) +
+        "; the file holds the rest. The log has the details: " + logPath;
+    LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", message.c_str());
     std::cerr << "veskbsl-cli backup: " << message << "\n";
     return kSettingsExitPartial;
   }

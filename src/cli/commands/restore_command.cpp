@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "cli/command_failure.h"
 #include "cli/commands/settings_transfer.h"
@@ -9,6 +10,7 @@
 #include "device/protocol_codes.h"
 #include "device/protocol_device_type.h"
 #include "device/settings_file.h"
+#include "device/settings_support.h"
 #include "device/vesk_protocol.h"
 #include "device/vesk_sdi12.h"
 #include "serial/platform_serial_backend.h"
@@ -17,6 +19,7 @@ namespace vesk::cli {
 namespace {
 
 constexpr uint32_t kAttempts = 3;
+constexpr size_t kDeviceSerialNumberChars = 15;  // a logger's or instrument's serial number
 constexpr const char* kCliTag = "veskbsl-cli";
 
 std::string FileType(const std::string& path) {
@@ -29,6 +32,14 @@ std::string FileType(const std::string& path) {
   std::fclose(file);
   char type[64];
   return FindTextValue(text, "type", type, sizeof type) ? std::string(type) : std::string();
+}
+
+std::string JoinProblems(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const std::string& problem : problems) {
+    text += (text.empty() ? "" : "; ") + problem;
+  }
+  return text;
 }
 
 SettingsFailure ExplainFileFailure(int code, const std::string& path) {
@@ -121,13 +132,32 @@ int RestoreCommand::Run() {
                        ", not of the " + KindName(link) + " on " + port_ + ". Nothing was sent."},
                   rc);
   }
+  if (rc == link_code::kFileRefused) {
+    return refuse(
+        {kSettingsExitPartial,
+         file_ + " cannot be restored: " + JoinProblems(link.fileProblems) + ". Nothing was sent."},
+        rc);
+  }
   if (rc < 0) {
     return refuse(ExplainFileFailure(rc, file_), rc);
   }
   link.settingsValid = 1;
   link.device.validMask = link.savedMask;
   if (family == SettingsFamily::kDigitalSensor && !serialNumber_.empty()) {
+    if (const std::optional<std::string> problem = SensorSerialNumberProblem(serialNumber_)) {
+      return refuse(
+          {kSettingsExitOther, "The serial number \"" + serialNumber_ +
+                                   "\" cannot be given: " + *problem + ". Nothing was sent."},
+          proto::kOutOfRange);
+    }
     CopyTruncated(link.sdi->sn, serialNumber_);  // the sensor takes its number with the rest
+  } else if (serialNumber_.size() > kDeviceSerialNumberChars) {
+    // The device would get the first 15 characters: a serial number nobody gave it.
+    return refuse(
+        {kSettingsExitOther, "The serial number \"" + serialNumber_ + "\" has " +
+                                 std::to_string(serialNumber_.size()) + " characters; the " +
+                                 KindName(link) + " holds at most 15. Nothing was sent."},
+        proto::kOutOfRange);
   }
 
   if (link.descriptor.needsAccessLogin) {
@@ -141,7 +171,9 @@ int RestoreCommand::Run() {
 
   uint32_t requested = 0;
   if (family == SettingsFamily::kLogger) {
-    requested = link.device.validMask & ~setting::kIdentity;
+    // The file's lines for settings this kind does not have are neither sent nor failures.
+    requested = link.device.validMask & ~setting::kIdentity &
+                (SettingsSupportedBy(link.device) | setting::kSerialNumber);
     if (!serialNumber_.empty()) {
       requested |= setting::kSerialNumber;
     }
@@ -169,11 +201,14 @@ int RestoreCommand::Run() {
   }
   const bool sensorFamily = family == SettingsFamily::kDigitalSensor;
   const bool complete = rc >= 0 && failed == 0;
-  const std::vector<std::string> restoredNames = SettingNames(link, restored);
-  const std::vector<std::string> failedNames = SettingNames(link, failed);
+  const std::vector<std::string> restoredNames =
+      sensorFamily ? link.sdi->written : SettingNames(link, restored);
+  const std::vector<std::string> failedNames =
+      sensorFamily ? link.sdi->notWritten : SettingNames(link, failed);
+  const bool someRestored = !restoredNames.empty();
   if (json_) {
     std::cout << nlohmann::json{{"file", file_},
-                                {"type", DeviceTypeRowOf(link.deviceType).code},
+                                {"type", SettingsTypeName(link)},
                                 {"kind", KindName(link)},
                                 {"deviceType", link.deviceType},
                                 {"restored", restoredNames},
@@ -182,14 +217,12 @@ int RestoreCommand::Run() {
                                 {"complete", complete}}
                      .dump(2)
               << "\n";
-  } else if (rc >= 0 || restored != 0) {
+  } else if (rc >= 0 || someRestored) {
     std::cout << "Restored the settings of " << file_ << " to the " << KindName(link) << " on "
               << port_ << "\n";
-    if (!sensorFamily) {
-      std::cout << "Restored: " << JoinNames(restoredNames) << "\n";
-      if (failed != 0) {
-        std::cout << "Failed:   " << JoinNames(failedNames) << "\n";
-      }
+    std::cout << "Restored: " << JoinNames(restoredNames) << "\n";
+    if (!failedNames.empty()) {
+      std::cout << "Failed:   " << JoinNames(failedNames) << "\n";
     }
   }
   if (complete && sensorFamily && link.sdi->typeChar == 0 && link.sdi->calibration2[0] != '\0') {
@@ -205,13 +238,13 @@ int RestoreCommand::Run() {
     return 0;
   }
   const bool silent = rc == proto::kNoAnswer || rc == proto::kAttemptSilent;
-  const std::string message = (restored != 0 ? "Some settings could not be restored"
-                                             : "The settings could not be restored") +
+  const std::string message = (someRestored ? "Some settings could not be restored"
+                                            : "The settings could not be restored") +
                               std::string(" (error ") + std::to_string(rc) +
                               "). The log has the details: " + logPath;
   LogWrite(&log, kLogFailure, "ErrorOK Told User:", "%s", message.c_str());
   std::cerr << "veskbsl-cli restore: " << message << "\n";
-  if (restored != 0 || (sensorFamily && rc == proto::kPartlyFailed)) {
+  if (someRestored || (sensorFamily && rc == proto::kPartlyFailed)) {
     return kSettingsExitPartial;
   }
   return silent ? kSettingsExitNoAnswer : kSettingsExitOther;

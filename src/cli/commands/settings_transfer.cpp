@@ -6,6 +6,7 @@
 #include "cli/device_options.h"
 #include "device/protocol_codes.h"
 #include "device/settings_file.h"
+#include "device/vesk_sdi12.h"
 #include "log/data_folder.h"
 #include "serial/timing.h"
 
@@ -140,6 +141,14 @@ SettingsFailure ExplainConnectFailure(int code, const std::string& port,
 
 std::string KindName(const Vesk_protocol& link) {
   return DeviceTypeRowOf(link.deviceType).displayName;
+}
+
+std::string SettingsTypeName(const Vesk_protocol& link) {
+  if (SettingsFamilyOf(link.deviceType) != SettingsFamily::kDigitalSensor) {
+    return DeviceTypeRowOf(link.deviceType).code;
+  }
+  const char type = link.sdi->typeChar;
+  return type != 0 ? SensorTypeName(static_cast<unsigned char>(type)) : KindName(link);
 }
 
 std::vector<std::string> SettingNames(const Vesk_protocol& link, uint32_t bits) {

@@ -9,7 +9,9 @@
 //    6  a boot loader answered instead of the device's command line
 //    7  something answered that this program cannot save or restore: not a Norquil device's
 //       command line, or a kind or firmware version it does not support
-//    8  partly done: some settings could not be read (backup) or sent (restore)
+//    8  partly done: some settings could not be read (backup) or sent (restore); restore: the
+//       settings file misses keys, is cut short or holds values the device cannot take (nothing
+//       was sent)
 //    9  the device keeps no settings this program saves, or is not set up (a logger without a
 //       name)
 //   10  the settings file could not be written (backup) or read (restore)
@@ -39,7 +41,9 @@ inline constexpr int kSettingsExitWrongFile = 11;
 inline constexpr const char* kSettingsExitFooter =
     "Exit status: 0 done; 1 another failure; 4 the port could not be opened; 5 nothing "
     "answered; 6 a boot loader answered instead of the device; 7 the device or its firmware is "
-    "not one this program can save or restore; 8 partly done (some settings failed); 9 the "
+    "not one this program can save or restore; 8 partly done (some settings failed), or the "
+    "settings file misses "
+    "keys, is cut short or holds values the device cannot take (nothing was sent); 9 the "
     "device keeps no settings this program saves, or is not set up; 10 the settings file could "
     "not be written or read; 11 the settings file belongs to another kind of device (nothing was "
     "sent); 100 and above: the command line could not be read.";
@@ -53,6 +57,11 @@ SettingsFailure ExplainConnectFailure(int code, const std::string& port,
 
 // The device kind as people know it ("RJ8 Pro"), from the device-type table.
 std::string KindName(const Vesk_protocol& link);
+
+// What the settings belong to, as the JSON "type" says it: the type code of a logger or an
+// instrument ("BR4"); for a digital sensor the sensor's kind ("WH8 Sensor") when it told its
+// type, else "Digital Sensor" (never the reader it is plugged into).
+std::string SettingsTypeName(const Vesk_protocol& link);
 
 // The names of the settings in `bits`: setting:: bits for a logger, inst:: bits for an
 // instrument, in bit order.
