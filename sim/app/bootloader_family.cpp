@@ -8,7 +8,7 @@
 
 namespace vesk::sim {
 
-bool ParseRefusal(const std::string& text, BootloaderOptions& options) {
+bool ParseFrameChoice(const std::string& text, char& letter, uint32_t& occurrence) {
   if (text.size() < 3 || text[1] != ':' ||
       std::string("g@WXV").find(text[0]) == std::string::npos) {
     return false;
@@ -19,12 +19,16 @@ bool ParseRefusal(const std::string& text, BootloaderOptions& options) {
     if (used != text.size() - 2 || n == 0 || n > 1000000) {
       return false;
     }
-    options.refuseLetter = text[0];
-    options.refuseOccurrence = static_cast<uint32_t>(n);
+    letter = text[0];
+    occurrence = static_cast<uint32_t>(n);
     return true;
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool ParseRefusal(const std::string& text, BootloaderOptions& options) {
+  return ParseFrameChoice(text, options.refuseLetter, options.refuseOccurrence);
 }
 
 std::vector<std::pair<std::string, std::string>> BootloaderFamily::Devices() const {
@@ -56,6 +60,18 @@ void BootloaderFamily::AddOptions(CLI::App& app) {
             BootloaderOptions probe;
             return ParseRefusal(text, probe) ? std::string()
                                              : std::string("expected LETTER:N, e.g. W:3");
+          },
+          "LETTER:N");
+  group
+      ->add_option("--late-answer", lateFrame_,
+                   "Answer one frame once only after 1.3 s, when the host no longer waits for "
+                   "it, e.g. W:3 for the third \"W\" (the frame itself is carried out)")
+      ->check(
+          [](const std::string& text) {
+            char letter = 0;
+            uint32_t n = 0;
+            return ParseFrameChoice(text, letter, n) ? std::string()
+                                                     : std::string("expected LETTER:N, e.g. W:3");
           },
           "LETTER:N");
   group->add_flag("--no-vector-ack", noVectorAck_,
@@ -91,6 +107,9 @@ std::unique_ptr<DeviceModel> BootloaderFamily::Make(const std::string& /*device*
   options.oldFirmware = !blank_;
   if (!refuseFrame_.empty()) {
     ParseRefusal(refuseFrame_, options);
+  }
+  if (!lateFrame_.empty()) {
+    ParseFrameChoice(lateFrame_, options.lateLetter, options.lateOccurrence);
   }
   if (!expect_.empty()) {
     FirmwareImage image;

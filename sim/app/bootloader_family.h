@@ -21,6 +21,7 @@ class BootloaderFamily final : public DeviceFamily {
   bool noBootLoader_ = false;
   bool refuseBoot_ = false;
   std::string refuseFrame_;
+  std::string lateFrame_;
   bool noVectorAck_ = false;
   int restartMs_ = -1;  // -1: the row's restart time
   int bslVersion_ = 21;
@@ -30,5 +31,7 @@ class BootloaderFamily final : public DeviceFamily {
 
 // Reads "W:3" (the third "W" frame) into the options; false when the text is not of that form.
 bool ParseRefusal(const std::string& text, BootloaderOptions& options);
+// "LETTER:N" (a frame letter of g@WXV and a count from 1): the N-th frame of that letter.
+bool ParseFrameChoice(const std::string& text, char& letter, uint32_t& occurrence);
 
 }  // namespace vesk::sim

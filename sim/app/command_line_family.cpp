@@ -38,9 +38,19 @@ void CommandLineFamily::AddOptions(CLI::App& app) {
                   "Answer the erase confirmation with \"DataFlash FAIL\"");
   group
       ->add_option("--boot-loader", bootLoader_,
-                   "Answer as the resident boot loader instead: waiting or active")
+                   "Start in the resident boot loader: waiting (for a connection) or active "
+                   "(connected); an instrument's boot loader holds its flash and can be "
+                   "rewritten, the others give the boot loader's answers")
       ->check(CLI::IsMember({"waiting", "active"}));
+  group
+      ->add_option("--login-answer", loginAnswer_,
+                   "How the access-code login is confirmed: ok (\"OK\"), code (the code "
+                   "itself) or prompt (the prompt alone)")
+      ->check(CLI::IsMember({"ok", "code", "prompt"}));
   group->add_option("--refuse", refused_, "Answer this command (e.g. \"get -w\") with ERROR");
+  group->add_option("--answer-error", mixedCaseErrors_,
+                    "Answer this command (e.g. \"get -adc\") with the mixed-case \"Error\" "
+                    "some firmware gives for a value it cannot read");
   group->add_flag("--relay", relay_, "radio-rvan: a relay on the channel repeats every query");
   group->add_option("--wake-returns", wakeReturns_,
                     "radio-rvan: carriage returns the sleeping device needs to wake");
@@ -68,16 +78,28 @@ std::unique_ptr<DeviceModel> CommandLineFamily::Make(const std::string& device) 
     config->silentForCommands = silentFor_;
   }
   config->dataFlashFails = dataFlashFails_;
+  // An instrument has a real boot loader with its flash behind its firmware: it is left there.
+  // The other devices answer as a boot loader would.
+  BootloaderMode instrumentStart = BootloaderMode::kApplication;
   if (bootLoader_ == "waiting") {
     config->bootLoader = BootLoaderState::kWaiting;
+    instrumentStart = BootloaderMode::kWaiting;
   } else if (bootLoader_ == "active") {
     config->bootLoader = BootLoaderState::kActive;
+    instrumentStart = BootloaderMode::kConnected;
   }
+  config->loginAnswer = loginAnswer_ == "code"     ? LoginAnswer::kCode
+                        : loginAnswer_ == "prompt" ? LoginAnswer::kPromptOnly
+                                                   : LoginAnswer::kOk;
   for (const std::string& command : refused_) {
     config->faults.push_back({command, "\rERROR\r>", -1});
   }
+  for (const std::string& command : mixedCaseErrors_) {
+    config->faults.push_back({command, "\rError\r>", -1});
+  }
   if (instrument) {
-    return MakeInstrument(std::move(*config));
+    config->bootLoader = BootLoaderState::kNone;
+    return MakeInstrument(std::move(*config), instrumentStart);
   }
   if (radio) {
     config->wakeCarriageReturns = wakeReturns_;

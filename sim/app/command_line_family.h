@@ -24,7 +24,9 @@ class CommandLineFamily final : public DeviceFamily {
   int silentFor_ = 0;
   bool dataFlashFails_ = false;
   std::string bootLoader_;
+  std::string loginAnswer_ = "ok";
   std::vector<std::string> refused_;
+  std::vector<std::string> mixedCaseErrors_;
   bool relay_ = false;
   int wakeReturns_ = 200;
 };

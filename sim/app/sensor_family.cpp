@@ -33,6 +33,11 @@ void SensorFamily::AddOptions(CLI::App& app) {
                     "Second calibration text (\"?Xa!\") of a kind that has one");
   group->add_flag("--compact-answers", compact_,
                   "Answer values right after the address (\"0z\"), without the blank");
+  group
+      ->add_option("--sdi12-line-end", lineEnd_,
+                   "How the reader relays the end of each sensor answer: crlf (as sensors send "
+                   "it, the line feed one bus character after the carriage return) or cr")
+      ->check(CLI::IsMember({"crlf", "cr"}));
   group->add_option("--reader-version", readerVersion_,
                     "Firmware version the reader reports, e.g. 1.22");
   group
@@ -111,6 +116,7 @@ std::unique_ptr<DeviceModel> SensorFamily::Make(const std::string& device) {
         ExpectedImage{std::string(ImageName(image)), image.imageText, image.vectors};
     sensor.newFirmwareVersion = image.imageVersion;
   }
+  config->lineFeedAfterAnswer = lineEnd_ == "crlf";
   CommandLineDeviceConfig& reader = config->reader;
   if (!readerVersion_.empty()) {
     reader.versionNumber = readerVersion_;

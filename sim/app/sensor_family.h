@@ -32,6 +32,7 @@ class SensorFamily final : public DeviceFamily {
   bool refuseWrites_ = false;
   std::string bootLoaderStart_;
   bool compact_ = false;
+  std::string lineEnd_ = "crlf";
   std::string image_;
 };
 

@@ -46,10 +46,12 @@ DeviceServer::DeviceServer(std::unique_ptr<DeviceModel> model, ServerOptions opt
   if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe_[0] = wakePipe_[1] = -1;
   }
-  // A pseudo-terminal shows no DTR; an open of the slave is the closest sign that the host
-  // (re)connected. The simulator's own descriptor was opened before the watch began.
+  // A pseudo-terminal shows no DTR; an open of the slave while no host holds it is the closest
+  // sign that the host (re)connected. The simulator's own descriptor was opened before the watch
+  // began and is closed only after it ends.
   openWatch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (openWatch_ >= 0 && ::inotify_add_watch(openWatch_, pty_.slavePath().c_str(), IN_OPEN) < 0) {
+  if (openWatch_ >= 0 && ::inotify_add_watch(openWatch_, pty_.slavePath().c_str(),
+                                             IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
     ::close(openWatch_);
     openWatch_ = -1;
   }
@@ -66,7 +68,10 @@ DeviceServer::~DeviceServer() {
 
 void DeviceServer::ReadOpens() {
   alignas(inotify_event) char buffer[4096];
-  int opens = 0;
+  // Only an open after every host descriptor was closed is a new connection: a second program
+  // that opens the port and finds it held (and closes it again) leaves the first one's
+  // connection as it was.
+  bool reconnected = false;
   for (;;) {
     const ssize_t got = ::read(openWatch_, buffer, sizeof buffer);
     if (got <= 0) {
@@ -75,12 +80,16 @@ void DeviceServer::ReadOpens() {
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if ((event->mask & IN_OPEN) != 0) {
-        ++opens;
+        reconnected = reconnected || hostOpens_ == 0;
+        ++hostOpens_;
+      }
+      if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0 && hostOpens_ > 0) {
+        --hostOpens_;
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  if (opens > 0) {
+  if (reconnected) {
     Line line(*this);
     model_->OnHostOpened(line);
   }

@@ -83,6 +83,7 @@ class DeviceServer {
   int wakePipe_[2] = {-1, -1};
   // Watches the slave for opens by the host (inotify); -1 when the system cannot tell.
   int openWatch_ = -1;
+  int hostOpens_ = 0;  // host descriptors of the slave open now
   void ReadOpens();
 
   std::mt19937 random_;

@@ -214,12 +214,22 @@ void BootloaderDevice::CommandLine(DeviceLine& line) {
     line.Send("-\r");
     return;
   }
+  const bool late = lateAnswers_ == 0 && frame.letter == options_.lateLetter &&
+                    occurrence == options_.lateOccurrence;
+  auto answer = [&](std::string_view text) {
+    if (late) {
+      ++lateAnswers_;
+      line.SendAfter(options_.lateDelay, text);
+    } else {
+      line.Send(text);
+    }
+  };
   bool done = true;
   switch (frame.letter) {
     case 'g': {
-      char answer[32];
-      std::snprintf(answer, sizeof answer, "+%d+\r", options_.bootLoaderVersion);
-      line.Send(answer);
+      char version[32];
+      std::snprintf(version, sizeof version, "+%d+\r", options_.bootLoaderVersion);
+      answer(version);
       return;
     }
     case '@':
@@ -238,7 +248,7 @@ void BootloaderDevice::CommandLine(DeviceLine& line) {
       done = flash_.Program(kVectorTableAddress, frame.data);
       if (done) {
         if (options_.acknowledgeVectors) {
-          line.Send("+\r");
+          answer("+\r");
         }
         mode_ = BootloaderMode::kRestarting;
         line.WakeAt(line.Now() + std::max(options_.restartTime, std::chrono::milliseconds(20)));
@@ -248,7 +258,7 @@ void BootloaderDevice::CommandLine(DeviceLine& line) {
     default:
       break;
   }
-  line.Send(done ? "+\r" : "-\r");
+  answer(done ? "+\r" : "-\r");
 }
 
 std::string BootloaderDevice::Describe() const {

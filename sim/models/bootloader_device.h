@@ -54,6 +54,12 @@ struct BootloaderOptions {
   // Refuse the refuseOccurrence-th good frame of refuseLetter once (answer "-", do nothing).
   char refuseLetter = 0;
   uint32_t refuseOccurrence = 0;
+  // Answer the lateOccurrence-th good frame of lateLetter only after lateDelay, once: longer
+  // than the host waits, so the answer comes after the host gave up on it (a busy device, a
+  // delaying adapter). The frame itself is carried out as usual.
+  char lateLetter = 0;
+  uint32_t lateOccurrence = 0;
+  std::chrono::milliseconds lateDelay{1300};
   // Start with an old firmware in flash (false: everything erased).
   bool oldFirmware = true;
   std::optional<ExpectedImage> expected;  // compared in Describe()
@@ -83,6 +89,7 @@ class BootloaderDevice final : public DeviceModel {
   // Good frames received per command letter (refused ones included).
   uint32_t Frames(char letter) const;
   uint32_t refusedFrames() const { return refusedFrames_; }
+  uint32_t lateAnswers() const { return lateAnswers_; }
   uint32_t badFrames() const { return badFrames_; }
   uint32_t strayLines() const { return strayLines_; }
   uint32_t bootRequests() const { return bootRequests_; }
@@ -113,6 +120,7 @@ class BootloaderDevice final : public DeviceModel {
   std::map<char, uint32_t> frames_;
   bool refusalDone_ = false;
   uint32_t refusedFrames_ = 0;
+  uint32_t lateAnswers_ = 0;
   uint32_t badFrames_ = 0;
   uint32_t strayLines_ = 0;
   uint32_t bootRequests_ = 0;

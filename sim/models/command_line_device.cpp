@@ -1,5 +1,6 @@
 #include "models/command_line_device.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -92,6 +93,38 @@ void CommandLineDevice::StartNewFirmware() {
   serviceLoggedIn_ = false;
 }
 
+namespace {
+
+// The longest text an instrument's firmware keeps for a setting (its field less the NUL).
+size_t InstrumentTextLimit(const std::string& option) {
+  static const std::map<std::string, size_t> kLimits = {
+      {"sn", 15},       {"i", 14},         {"name", 14},     {"adc", 16},
+      {"chai", 16},     {"extCal", 16},    {"adccal", 63},   {"config", 64},
+      {"wtoffset", 63}, {"wtfactory", 63}, {"p1offset", 63}, {"auto", 63},
+  };
+  const auto it = kLimits.find(option);
+  return it == kLimits.end() ? 128 : it->second;
+}
+
+bool IsNumberSetting(const std::string& option) {
+  // "units" is a number on some kinds and a text ("cm/h") on others.
+  return option == "contr" || option == "lang" || option == "tau" || option == "sensor";
+}
+
+}  // namespace
+
+// An instrument refuses a number that is none or beyond its 16-bit field, and a text longer
+// than its field, rather than keeping part of it.
+bool CommandLineDevice::InstrumentValueFits(const std::string& option, const std::string& value) {
+  if (IsNumberSetting(option)) {
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    return !value.empty() && *end == '\0' && errno == 0 && number >= -32768 && number <= 32767;
+  }
+  return value.size() <= InstrumentTextLimit(option);
+}
+
 std::string CommandLineDevice::Framed(std::string_view text) const {
   return config_.crLfAnswers ? Enclosed("\r\n", text, "\r\n>") : Enclosed("\r", text, "\r>");
 }
@@ -179,6 +212,14 @@ bool CommandLineDevice::Silent() {
 
 void CommandLineDevice::HandleLine(std::string command, DeviceLine& out) {
   if (command.empty()) {
+    // An empty line: the connected boot loader says it does not know it, the command line shows
+    // its prompt again (so the login's "\r\n\r" is answered twice). A radio device that is not
+    // logged in takes it for traffic of another device.
+    if (config_.bootLoader == BootLoaderState::kActive) {
+      out.Send("?\r");
+    } else if (!(config_.radioRemote && radioState_ != RadioState::kLoggedIn) && !Silent()) {
+      out.Send(config_.crLfAnswers ? "\r\n>" : "\r>");
+    }
     return;
   }
   lines_.push_back(command);
@@ -336,7 +377,18 @@ std::optional<std::string> CommandLineDevice::AnswerService(const std::string& c
   if (StartsWith(command, "login *")) {
     // The access code, unlike a device name, opens the service level and is confirmed.
     serviceLoggedIn_ = command.substr(7) == config_.accessCode;
-    return serviceLoggedIn_ ? std::string("\rOK\r>") : std::string("\rERROR\r>");
+    if (!serviceLoggedIn_) {
+      return std::string("\rERROR\r>");
+    }
+    switch (config_.loginAnswer) {
+      case LoginAnswer::kOk:
+        break;
+      case LoginAnswer::kCode:
+        return Framed(config_.accessCode);
+      case LoginAnswer::kPromptOnly:
+        return std::string("\r>");
+    }
+    return std::string("\rOK\r>");
   }
   if (command == "get -batt" && config_.batteryPercent) {
     return Enclosed("\r", std::to_string(*config_.batteryPercent), "\r>");
@@ -411,7 +463,8 @@ std::optional<std::string> CommandLineDevice::AnswerInstrument(const std::string
     if (it == config_.settings.end()) {
       return std::string("\rUnsupported\r>");
     }
-    if (config_.setNeedsServiceLogin && !serviceLoggedIn_) {
+    if ((config_.setNeedsServiceLogin && !serviceLoggedIn_) ||
+        !InstrumentValueFits("cal", command.substr(space + 1))) {
       return std::string("\rERROR\r>");
     }
     it->second = command.substr(space + 1);
@@ -492,6 +545,9 @@ std::string CommandLineDevice::AnswerSet(const std::string& option, const std::s
     it->second = value;
     // The Rva passes the setting on to its radio modem and reports both answers.
     return config_.versionWord == "RVA" ? "\rOK\r\rOK\r>" : "\rOK\r>";
+  }
+  if (config_.instrument && !InstrumentValueFits(option, value)) {
+    return "\rERROR\r>";
   }
   it->second = value;
   return Ok();

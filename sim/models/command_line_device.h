@@ -44,6 +44,9 @@ struct CommandFault {
   int times = -1;
 };
 
+// How a device confirms the access-code login: "OK", the code itself, or its prompt alone.
+enum class LoginAnswer { kOk, kCode, kPromptOnly };
+
 struct CommandLineDeviceConfig {
   std::string kind;           // for Describe(): "rvan", "gx2", ...
   std::string versionWord;    // "RVAN"
@@ -63,6 +66,7 @@ struct CommandLineDeviceConfig {
   std::optional<int> batteryPercent = 87;
   bool firmwareCorrupt = false;
   std::string accessCode = "7319";
+  LoginAnswer loginAnswer = LoginAnswer::kOk;
   // The reader's hardware revision letter, answered to "get -hver" ('\0': the device has none).
   char hardwareRevision = '\0';
   // An old Rva talks to its own radio modem in terminal mode ("term").
@@ -151,6 +155,7 @@ class CommandLineDevice {
   // The instruments' record lists and calibration slots.
   std::optional<std::string> AnswerInstrument(const std::string& line);
   // "\r<text>\r>", or with crLfAnswers "\r\n<text>\r\n>".
+  static bool InstrumentValueFits(const std::string& option, const std::string& value);
   std::string Framed(std::string_view text) const;
   std::string ClockText(SimClock::time_point now) const;
   void SetClock(int64_t seconds, SimClock::time_point now);

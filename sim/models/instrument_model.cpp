@@ -62,9 +62,12 @@ std::string InstrumentModel::Describe() const {
   return text;
 }
 
-std::unique_ptr<InstrumentModel> MakeInstrument(CommandLineDeviceConfig config) {
+std::unique_ptr<InstrumentModel> MakeInstrument(CommandLineDeviceConfig config,
+                                                BootloaderMode start) {
   const int row = FindDeviceTypeByCode(config.versionWord);
-  return std::make_unique<InstrumentModel>(std::move(config), BootloaderOptionsForRow(row));
+  BootloaderOptions boot = BootloaderOptionsForRow(row);
+  boot.start = start;
+  return std::make_unique<InstrumentModel>(std::move(config), std::move(boot));
 }
 
 }  // namespace vesk::sim

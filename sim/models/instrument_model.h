@@ -40,7 +40,10 @@ class InstrumentModel final : public DeviceModel {
   int firmwareStarts_ = 0;
 };
 
-// An instrument with the boot loader of the device-type row its version word names.
-std::unique_ptr<InstrumentModel> MakeInstrument(CommandLineDeviceConfig config);
+// An instrument with the boot loader of the device-type row its version word names; `start`
+// other than kApplication leaves it in that boot loader (waiting for "P", or connected), as an
+// interrupted update does.
+std::unique_ptr<InstrumentModel> MakeInstrument(
+    CommandLineDeviceConfig config, BootloaderMode start = BootloaderMode::kApplication);
 
 }  // namespace vesk::sim

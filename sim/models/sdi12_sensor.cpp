@@ -17,13 +17,6 @@ std::string Padded(std::string text, size_t width) {
   return text;
 }
 
-std::string TrimLeft(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') {
-    text.remove_prefix(1);
-  }
-  return std::string(text);
-}
-
 }  // namespace
 
 Sdi12Sensor::Sdi12Sensor(Sdi12SensorConfig config)
@@ -126,14 +119,14 @@ std::optional<std::string> Sdi12Sensor::Command(std::string_view command) {
     return Value(config_.calibration);
   }
   if (body.starts_with("X5") && config_.hasCalibration) {
-    config_.calibration = TrimLeft(body.substr(2));
+    config_.calibration = body.substr(2);  // as sent, a leading blank too
     return a + "OK";
   }
   if (body == "Xa" && config_.hasCalibration2) {
     return Value(config_.calibration2);
   }
   if (body.starts_with("Xb") && config_.hasCalibration2) {
-    config_.calibration2 = TrimLeft(body.substr(2));
+    config_.calibration2 = body.substr(2);
     return a + "OK";
   }
   if (body == "X#") {

@@ -17,6 +17,9 @@ constexpr char kAttentionByte = '|';
 constexpr size_t kMaxSdiCommand = 300;
 // The reader finishes its "OK" before its UART changes speed.
 constexpr std::chrono::milliseconds kBaudSwitchDelay(30);
+// One character on the SDI-12 bus (1200 baud, ten bits): the line feed follows the carriage
+// return by that much.
+constexpr std::chrono::milliseconds kBusCharacterTime(9);
 
 }  // namespace
 
@@ -57,7 +60,9 @@ class SensorReaderModel::SensorLine final : public DeviceLine {
 };
 
 SensorReaderModel::SensorReaderModel(SensorReaderConfig config)
-    : reader_(std::move(config.reader)), sensor_(std::move(config.sensor)) {}
+    : reader_(std::move(config.reader)),
+      sensor_(std::move(config.sensor)),
+      lineFeedAfterAnswer_(config.lineFeedAfterAnswer) {}
 
 void SensorReaderModel::PortOpened() {
   mode_ = ReaderMode::kCommandLine;
@@ -122,7 +127,11 @@ void SensorReaderModel::PassThroughByte(char c, DeviceLine& line) {
   const std::string command = std::move(sdiCommand_);
   sdiCommand_.clear();
   if (const std::optional<std::string> answer = sensor_.Command(command)) {
-    line.SendAfter(sensor_.config().answerDelay, *answer + "\r");
+    const std::chrono::milliseconds delay = sensor_.config().answerDelay;
+    line.SendAfter(delay, *answer + "\r");
+    if (lineFeedAfterAnswer_) {
+      line.SendAfter(delay + kBusCharacterTime, "\n");
+    }
   }
 }
 
@@ -158,7 +167,8 @@ std::string SensorReaderModel::Describe() const {
   std::string text = reader_.Describe(SimClock::now());
   text += "  reader mode: ";
   text += ReaderModeName(mode_);
-  text += ", baud = " + std::to_string(baud_) + "\n";
+  text += ", baud = " + std::to_string(baud_);
+  text += lineFeedAfterAnswer_ ? ", answers end CR LF\n" : ", answers end CR\n";
   text += sensor_.Describe();
   return text;
 }

@@ -7,10 +7,11 @@
 //   command line (at start)  the reader's own command line (command_line_device.h): "get -ver",
 //                            "get -hver" (its hardware revision letter), "get -batt", ...
 //   '['  SDI-12 pass-through every command ending in '!' goes out on the sensor bus; the sensor's
-//                            answer comes back ending in a carriage return (no answer: nothing
-//                            comes back). '|' is the attention character: it wakes the bus and
-//                            drops a half-received command. Other bytes outside a command are
-//                            dropped.
+//                            answer comes back ending in a carriage return and a line feed, the
+//                            line feed one bus character time after the carriage return (or, as
+//                            configured, a carriage return alone; no answer: nothing comes back).
+//                            '|' is the attention character: it wakes the bus and drops a
+//                            half-received command. Other bytes outside a command are dropped.
 //   ']'  transparent line    every byte goes to the sensor's own serial port and back, where its
 //                            boot loader talks ("P", frames, ...).
 //   '`'  (grave accent)      back to the reader's command line.
@@ -44,6 +45,8 @@ const char* ReaderModeName(ReaderMode mode);
 struct SensorReaderConfig {
   CommandLineDeviceConfig reader;  // the "pelmirat" or "qcd" preset, changed as needed
   Sdi12SensorConfig sensor;        // a preset of sdi12_sensor.h, changed as needed
+  // Sensors end their answers with CR LF; false relays the carriage return alone.
+  bool lineFeedAfterAnswer = true;
 };
 
 // The devices "<reader>-<sensor kind>": reader "pelmirat" or "qcd", a kind of sdi12_sensor.h.
@@ -77,6 +80,7 @@ class SensorReaderModel final : public DeviceModel {
 
   CommandLineDevice reader_;
   Sdi12Sensor sensor_;
+  bool lineFeedAfterAnswer_ = true;
   ReaderMode mode_ = ReaderMode::kCommandLine;
   std::string sdiCommand_;
   bool inCommand_ = false;

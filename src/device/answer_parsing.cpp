@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/protocol_codes.h"
+#include "text/c_numbers.h"
 #include "text/hex_digits.h"
 
 namespace vesk {
@@ -136,10 +137,8 @@ std::optional<uint32_t> ReadUnsigned(const char* text) {
 }
 
 std::optional<double> ReadDouble(const char* text) {
-  const char* start = SkipSpace(text);
-  char* end = nullptr;
-  const double value = std::strtod(start, &end);
-  if (end == start || !std::isfinite(value)) {
+  double value = 0;
+  if (ReadCNumber(text, value) == 0 || !std::isfinite(value)) {
     return std::nullopt;
   }
   return value;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/c_numbers.h"
+
 namespace vesk {
 
 namespace {
@@ -17,13 +19,26 @@ std::string_view UpToCR(std::string_view text) {
   return cr == std::string_view::npos ? text : text.substr(0, cr);
 }
 
-}  // namespace
-
-std::string_view AnswerValue(std::string_view answer) {
+// From the first character that is neither a carriage return nor a line feed, up to a NUL.
+std::string_view FromAddress(std::string_view answer) {
   const size_t nul = answer.find('\0');
   if (nul != std::string_view::npos) {
     answer = answer.substr(0, nul);
   }
+  const size_t from = answer.find_first_not_of("\r\n");
+  return from == std::string_view::npos ? std::string_view() : answer.substr(from);
+}
+
+}  // namespace
+
+std::string_view AnswerLine(std::string_view received) {
+  const std::string_view answer = FromAddress(received);
+  const size_t cr = answer.find('\r');
+  return cr == std::string_view::npos ? answer : answer.substr(0, cr + 1);
+}
+
+std::string_view AnswerValue(std::string_view answer) {
+  answer = FromAddress(answer);
   if (answer.size() < 2) {
     return {};
   }
@@ -40,10 +55,7 @@ bool IsSdiAddress(char c) {
 
 SensorIdentification ParseIdentification(std::string_view answer) {
   SensorIdentification id;
-  const size_t nul = answer.find('\0');
-  if (nul != std::string_view::npos) {
-    answer = answer.substr(0, nul);
-  }
+  answer = FromAddress(answer);
   if (!answer.empty() && IsSdiAddress(answer[0])) {
     id.address = answer[0];
   }
@@ -86,12 +98,13 @@ bool ClearMinusOnes(std::string& answer) {
 }
 
 std::optional<std::string> ConvertNineValueCalibration(std::string_view text) {
-  const std::string copy(text);
   float f[9] = {};
-  const int read = std::sscanf(copy.c_str(), "%f %f %f %f %f %f %f %f %f", &f[0], &f[1], &f[2],
-                               &f[3], &f[4], &f[5], &f[6], &f[7], &f[8]);
-  if (read != 9) {
-    return std::nullopt;
+  for (float& value : f) {
+    const size_t used = ReadCNumber(text, value);
+    if (used == 0) {
+      return std::nullopt;
+    }
+    text.remove_prefix(used);
   }
   const float span = f[2] - f[1];
   if (span == 0.0f) {
@@ -106,11 +119,8 @@ std::optional<std::string> ConvertNineValueCalibration(std::string_view text) {
       !std::isfinite(f[8])) {
     return std::nullopt;
   }
-  char out[256];
-  std::snprintf(out, sizeof out, "%0.3f %0.6e %0.6e %0.6e %0.1f %0.1f", static_cast<double>(f[0]),
-                static_cast<double>(a), static_cast<double>(b), static_cast<double>(c),
-                static_cast<double>(d), static_cast<double>(f[8]));
-  return std::string(out);
+  return FormatFixed(f[0], 3) + " " + FormatScientific(a, 6) + " " + FormatScientific(b, 6) + " " +
+         FormatScientific(c, 6) + " " + FormatFixed(d, 1) + " " + FormatFixed(f[8], 1);
 }
 
 }  // namespace vesk

@@ -2,7 +2,9 @@
 // VeskSDI12 applies to what the sensor says can be checked without a sensor.
 //
 // An answer is what the sensor sent, starting with its address and ending in a carriage return,
-// for example "0 1 1.44832 1.91683 2.35961 2.991\r".
+// for example "0 1 1.44832 1.91683 2.35961 2.991\r". Sensors end their answers with a carriage
+// return and a line feed; a line feed still on its way when the last answer was taken arrives
+// ahead of the next one, so every reading here starts at the first character that is neither.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,11 @@
 #include <string_view>
 
 namespace vesk {
+
+// The answer in `received`: from the first character that is no carriage return or line feed up
+// to and including the first carriage return after it (all of it when none follows). What stands
+// before belongs to the previous answer's line end, what follows to this one's.
+std::string_view AnswerLine(std::string_view received);
 
 // The value part of an answer: from its second character (from its third when the second is
 // white space), up to the first carriage return.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/settings_file.h"
+#include "text/c_numbers.h"
 
 namespace vesk {
 namespace {
@@ -95,9 +96,9 @@ bool FindDoubleValue(std::string_view text, std::string_view key, double* out) {
   if (!value) {
     return false;
   }
-  const std::string copy(*value);
   if (out != nullptr) {
-    *out = std::strtod(copy.c_str(), nullptr);
+    *out = 0;
+    ReadCNumber(*value, *out);
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "device/settings_file.h"
 #include "device/settings_support.h"
 #include "device/vesk_protocol.h"
+#include "text/c_numbers.h"
 
 namespace vesk {
 namespace {
@@ -264,8 +265,8 @@ std::string WriteLoggerInfo(const DeviceInfo& d) {
   Line(out, "rsch", "%d", d.rsch);
   Line(out, "data", "%d", d.data);
   Line(out, "site", "%s", d.site.data());
-  Line(out, "lat", "%+.5f", d.lat);
-  Line(out, "lon", "%+.5f", d.lon);
+  Line(out, "lat", "%s", FormatFixed(d.lat, 5, true).c_str());
+  Line(out, "lon", "%s", FormatFixed(d.lon, 5, true).c_str());
   Line(out, "timezone", "%d", d.timezone);
   Line(out, "report", "%u", static_cast<unsigned>(d.report));
   Line(out, "apn", "%s", d.apn.data());

@@ -6,6 +6,7 @@
 #include "device/protocol_codes.h"
 #include "device/quorl_protocol.h"
 #include "serial/timing.h"
+#include "text/c_numbers.h"
 
 namespace vesk {
 namespace {
@@ -281,17 +282,20 @@ int QUORL_Protocol::LatitudeCommand(double* lat, int mode) {
     } else if (*lat == 0) {
       rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -lat \r");  // clears it
     } else {
-      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -lat %+.5f\r", *lat);
+      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -lat %s\r",
+                       FormatFixed(*lat, 5, true).c_str());
     }
     if (rc > 0) {
-      LogDetail("LatitudeCommand set latitude to %+.5f (%d ms)", *lat, Ms(ex.ms));
+      LogDetail("LatitudeCommand set latitude to %s (%d ms)", FormatFixed(*lat, 5, true).c_str(),
+                Ms(ex.ms));
     }
   } else {
     rc = Ask(ex, "get -lat\r");
     if (rc > 0) {
       if (const auto value = ReadDouble(ex.answer)) {
         *lat = *value;
-        LogDetail("LatitudeCommand found device latitude %+.5f (%d ms)", *lat, Ms(ex.ms));
+        LogDetail("LatitudeCommand found device latitude %s (%d ms)",
+                  FormatFixed(*lat, 5, true).c_str(), Ms(ex.ms));
         rc = proto::kOk;
       } else {
         LogDetail("LatitudeCommand could not find device latitude (%d ms)", Ms(ex.ms));
@@ -320,17 +324,20 @@ int QUORL_Protocol::LongitudeCommand(double* lon, int mode) {
     } else if (*lon == 0) {
       rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -long \r");  // clears it
     } else {
-      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -long %+.5f\r", *lon);
+      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -long %s\r",
+                       FormatFixed(*lon, 5, true).c_str());
     }
     if (rc > 0) {
-      LogDetail("LongitudeCommand set longitude to %+.5f (%d ms)", *lon, Ms(ex.ms));
+      LogDetail("LongitudeCommand set longitude to %s (%d ms)", FormatFixed(*lon, 5, true).c_str(),
+                Ms(ex.ms));
     }
   } else {
     rc = Ask(ex, "get -long\r");
     if (rc > 0) {
       if (const auto value = ReadDouble(ex.answer)) {
         *lon = *value;
-        LogDetail("LongitudeCommand found device longitude %+.5f (%d ms)", *lon, Ms(ex.ms));
+        LogDetail("LongitudeCommand found device longitude %s (%d ms)",
+                  FormatFixed(*lon, 5, true).c_str(), Ms(ex.ms));
         rc = proto::kOk;
       } else {
         LogDetail("LongitudeCommand could not find device longitude (%d ms)", Ms(ex.ms));

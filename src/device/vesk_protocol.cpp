@@ -157,7 +157,13 @@ int Vesk_protocol::DPLogin() {
     }
     DelayMs(kLoginCharacterPauseMs, *pump_);
     std::string answer;
+    // One try of the line end: sent again on its own, without the login text before it, it
+    // would only bring the prompt an empty line gets, and a refused code would pass for a login.
+    // The attempts of this loop type the whole login again instead.
+    const uint32_t retries = protocol->retries;
+    protocol->retries = 1;
     result = Exchange("\r\n\r", kLoginTimeoutMs, kAnswerCapacity, answer, &ms);
+    protocol->retries = retries;
     if (result > 0 && (Has(answer, "OK") || Has(answer, "7319"))) {
       result = proto::kOk;
       break;

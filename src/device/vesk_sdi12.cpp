@@ -114,21 +114,15 @@ int VeskSDI12::SDISendCommand(std::string_view command, char* answer, size_t* an
       break;
     }
     Log("SDISendCommand sent \"%s\"", text.c_str());
-    io = DSWait(*port, timeout, '\r');
-    if (io < 0) {
-      Log("SDISendCommand got unexpected response (%d) from DCommWait", io);
-      result = io;
-      break;
-    }
     size_t got = 0;
-    io = DSRead(*port, answer_, sizeof answer_ - 1, got);
+    const char* failedStep = "";
+    io = TakeAnswer(timeout, got, failedStep);
     if (io < 0) {
-      Log("SDISendCommand got unexpected response (%d) from DCommRead", io);
+      Log("SDISendCommand got unexpected response (%d) from %s", io, failedStep);
       result = io;
       break;
     }
     if (got > 0) {
-      answer_[got] = '\0';
       Log("SDISendCommand recieved \"%s\"", answer_);
       received = got;
       answered = true;
@@ -148,10 +142,8 @@ int VeskSDI12::SDISendCommand(std::string_view command, char* answer, size_t* an
     size_t probeGot = 0;
     io = DSWrite(*port, "?!", 2, written);
     if (io >= 0) {
-      io = DSWait(*port, kProbeTimeoutMs, '\r');
-    }
-    if (io >= 0) {
-      io = DSRead(*port, answer_, sizeof answer_ - 1, probeGot);
+      const char* failedStep = "";
+      io = TakeAnswer(kProbeTimeoutMs, probeGot, failedStep);
     }
     if (io < 0) {
       result = io;
@@ -161,7 +153,6 @@ int VeskSDI12::SDISendCommand(std::string_view command, char* answer, size_t* an
       result = sdi::kNoAnswer;
       break;
     }
-    answer_[probeGot] = '\0';
     attention = !attention;
   }
   // The probe's answer is the bus's, not the command's: a command that never answered has
@@ -193,6 +184,38 @@ int VeskSDI12::SDISendCommand(std::string_view command, char* answer, size_t* an
     }
   }
   return static_cast<int>(received);
+}
+
+int VeskSDI12::TakeAnswer(uint32_t timeoutMs, size_t& got, const char*& failedStep) {
+  got = 0;
+  answer_[0] = '\0';
+  const uint32_t begin = TickMs();
+  for (;;) {
+    const uint32_t spent = TickMs() - begin;
+    const int waited = DSWait(*port, spent < timeoutMs ? timeoutMs - spent : 0, '\r');
+    if (waited < 0) {
+      failedStep = "DCommWait";
+      return waited;
+    }
+    size_t read = 0;
+    const int io = DSRead(*port, answer_, sizeof answer_ - 1, read);
+    if (io < 0) {
+      failedStep = "DCommRead";
+      return io;
+    }
+    const std::string_view line = AnswerLine(std::string_view(answer_, read));
+    if (!line.empty()) {
+      std::memmove(answer_, line.data(), line.size());
+      got = line.size();
+      answer_[got] = '\0';
+      return 0;
+    }
+    answer_[0] = '\0';
+    // Only line ends of an earlier answer came; the wait goes on while there is time left.
+    if (waited == 0 || TickMs() - begin >= timeoutMs) {
+      return 0;
+    }
+  }
 }
 
 int VeskSDI12::SDIGetSensorVersion() {

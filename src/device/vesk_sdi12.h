@@ -114,7 +114,8 @@ class VeskSDI12 {
 
   // One exchange: attention character, 175 ms pause, purge, command; a silent try probes the bus
   // with "?!" and, when the probe is answered, sends again with the attention switched over.
-  // Returns the bytes received or a failure code. When `answer` is given, `*answerLength` is its
+  // Returns the answer's length (from the sensor's address to its carriage return, whatever line
+  // ends stood around it) or a failure code. When `answer` is given, `*answerLength` is its
   // size on entry and the characters copied on return (at most size - 1, NUL-terminated); a
   // failure leaves it empty. `elapsedMs` (optional) receives the time the exchange took.
   int SDISendCommand(std::string_view command, char* answer, size_t* answerLength,
@@ -159,6 +160,12 @@ class VeskSDI12 {
   // serial number and calibration writes), starting from `result`.
   int WriteLoop(const std::string& command, int result, const char* successFormat,
                 std::string_view shown, const char* failureFormat);
+  // Waits up to `timeoutMs` for an answer's carriage return and keeps the answer in answer_,
+  // from the sensor's address to its carriage return (AnswerLine): the line feed of an earlier
+  // answer that arrives ahead of it is no part of it, and neither is this answer's own. `got`
+  // is the answer's length, 0 when none came. A serial failure is returned (negative) with the
+  // name of the step that failed; else 0.
+  int TakeAnswer(uint32_t timeoutMs, size_t& got, const char*& failedStep);
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Pause(uint32_t ms);
 

@@ -1,4 +1,5 @@
 #include "update/update_messages.h"
+#include "text/c_numbers.h"
 
 #include <cstdio>
 
@@ -27,9 +28,7 @@ std::string UnableToConnect(const std::string& caption, const std::string& what,
 }  // namespace
 
 std::string TwoDecimals(int64_t hundredths) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(hundredths) * 0.01);
-  return text;
+  return FormatFixed(static_cast<double>(hundredths) * 0.01, 2);
 }
 
 std::string ReaderConnectionErrorText(int32_t code, const std::string& caption,

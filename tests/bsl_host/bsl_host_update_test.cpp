@@ -128,6 +128,22 @@ TEST_F(UpdateTest, RefusedBlockIsRepeatedAtItsAddress) {
   EXPECT_EQ(Device([](sim::BootloaderDevice& d) { return d.refusedFrames(); }), 1u);
 }
 
+// An answer that comes after the host gave up on its frame is never taken for a later frame's:
+// were it read as the next block's "+", every answer after it would belong to the frame before,
+// and the refusal of a later block would pass for its success, leaving a hole in the flash.
+TEST_F(UpdateTest, ALateAnswerIsNeverTakenForALaterFrames) {
+  auto options = DeviceOfRow(kDigitalSensorDeviceType);
+  options.lateLetter = 'W';
+  options.lateOccurrence = 2;
+  options.refuseLetter = 'W';
+  options.refuseOccurrence = 5;
+  StartDevice(options);
+  EXPECT_GT(Update(DescriptorOfRow(kDigitalSensorDeviceType)), 0);
+  EXPECT_EQ(FlashVersusImage(), std::vector<std::string>{});
+  EXPECT_EQ(Device([](sim::BootloaderDevice& d) { return d.lateAnswers(); }), 1u);
+  EXPECT_EQ(Device([](sim::BootloaderDevice& d) { return d.refusedFrames(); }), 1u);
+}
+
 TEST_F(UpdateTest, NoiseOnTheLineIsRetriedAway) {
   sim::ServerOptions noisy;
   // About one damaged byte in 10 000: a few blocks need a second try. The faults fall on the same

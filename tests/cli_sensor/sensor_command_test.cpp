@@ -116,6 +116,33 @@ TEST_F(SensorCommand, JsonOfACommunicationDeviceAndAnOmb3AtAnotherAddress) {
   ExpectReaderBackAndSensorUntouched();
 }
 
+// A sensor that ignores its first command: the host probes the bus with "?!" and sends the
+// command again without the attention character, so nothing empties the line in between. The
+// line feed that ends the probe's answer comes ahead of the identification; it must not shift
+// the identification's fields nor the calibration's.
+TEST_F(SensorCommand, ASensorThatIgnoresItsFirstCommandWithEitherLineEnd) {
+  for (const bool lineFeed : {true, false}) {
+    SCOPED_TRACE(lineFeed ? "CR LF" : "CR");
+    Serve("pelmirat-7ka", [lineFeed](sim::SensorReaderConfig& config) {
+      config.lineFeedAfterAnswer = lineFeed;
+      config.sensor.silentCommands = 1;
+    });
+    const CliRun run = Sensor({"--port", server->portPath(), "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json sensor = json::parse(run.out)["sensor"];
+    EXPECT_EQ(sensor["address"], "0");
+    EXPECT_EQ(sensor["version"], 356);
+    EXPECT_EQ(sensor["identity"], "NORQUIL 7KA   3567A-20318");
+    EXPECT_EQ(sensor["typeChar"], "z");
+    EXPECT_EQ(sensor["serialNumber"], "7A-20318");
+    EXPECT_EQ(sensor["calibration"], "0.9982 +0 2.5e-1 0.00041 +0 +0");
+    // The sensor holds the older default, which its version replaces with the newer one.
+    EXPECT_EQ(sensor["calibration2"], "1 1.39619 2.03054 2.54573 2.9907");
+    ExpectReaderBackAndSensorUntouched();
+    server.reset();
+  }
+}
+
 TEST_F(SensorCommand, SensorWithoutAType) {
   Serve("pelmirat-ypw", [](sim::SensorReaderConfig& config) { config.sensor.typeChar = 0; });
   const CliRun run = Sensor({"--port", server->portPath(), "--json"});

@@ -2,6 +2,9 @@
 // what a failed or missing setting does to the run, and the special settings.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "device/protocol_codes.h"
 #include "device_link/link_fixture.h"
 
@@ -38,6 +41,100 @@ TEST_F(LinkOnSim, DownloadAndUploadEachKeepTheirOwnOrder) {
                      "set -config 1 2", "set -uvals 9 8 7"}));
   EXPECT_TRUE(Logged("Vesk_protocol: SetInstInfo set device language to \"3\" ("));
   EXPECT_TRUE(Logged("Vesk_protocol: SetInstInfo set uvals/pvuser to \"9 8 7\" ("));
+}
+
+// An instrument keeps a value that fits its field whole and refuses one that does not: the
+// upload must then say it failed, and the value the device held stays.
+TEST_F(LinkOnSim, ValuesAtTheFieldsEdgesGoInWholeOrAreReportedRefused) {
+  ServeInstrument("sx", WithMoreSettings);
+  ASSERT_EQ(Connect(), 1);
+  const std::string fifteen = "SX2003145678901";
+  const std::string longest(128, 'c');
+  CopyTruncated(link.instrument.sn, fifteen);
+  CopyTruncated(link.instrument.config, std::string(64, '9'));
+  CopyTruncated(link.instrument.fvals, longest);
+  link.instrument.contr = 32767;
+  EXPECT_EQ(link.SetInstInfo(inst::kSerialNumber | inst::kConfig | inst::kFvals | inst::kContrast),
+            1);
+  auto held = [this](const char* key) {
+    return OnDevice([key](sim::CommandLineDevice& d) { return d.settings().at(key); });
+  };
+  EXPECT_EQ(held("sn"), fifteen);
+  EXPECT_EQ(held("config"), std::string(64, '9'));
+  EXPECT_EQ(held("fvals"), longest);
+  EXPECT_EQ(held("contr"), "32767");
+
+  struct Case {
+    const char* name;
+    uint32_t bit;
+    std::function<void(InstrumentSettings&)> value;
+    const char* key;
+  };
+  const Case refused[] = {
+      {"contrast past 16 bits", inst::kContrast, [](InstrumentSettings& s) { s.contr = 32768; },
+       "contr"},
+      {"language below", inst::kLang, [](InstrumentSettings& s) { s.lang = -32769; }, "lang"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string before = held(c.key);
+    c.value(link.instrument);
+    EXPECT_LT(link.SetInstInfo(c.bit), 0);
+    EXPECT_EQ(held(c.key), before);
+  }
+}
+
+// Every form an instrument's answer may take, for a text and a number: each either gives the
+// value or fails the setting, never keeps an error word or an empty text as the value.
+TEST_F(LinkOnSim, ValueAnswersInEveryFormTheDevicesGive) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    bool read;  // the value 4711 (text "SN4711") is taken
+  };
+  const Case cases[] = {
+      {"CR", "\r@\r>", true},
+      {"CR LF", "\r\n@\r\n>", true},
+      {"mixed-case Error", "\rError\r>", false},
+      {"ERROR", "\rERROR\r>", false},
+      {"empty", "\r\r>", false},
+      {"prompt alone", "\r>", false},
+      {"echo", "get -@@\r\r@\r>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = [&c](const std::string& command, const std::string& value) {
+      std::string answer = c.answer;
+      for (size_t at; (at = answer.find("@@")) != std::string::npos;) {
+        answer.replace(at, 2, command);
+      }
+      for (size_t at; (at = answer.find('@')) != std::string::npos;) {
+        answer.replace(at, 1, value);
+      }
+      return answer;
+    };
+    ServeInstrument("rp", [&form](sim::CommandLineDeviceConfig& config) {
+      config.faults.push_back({"get -sn", form("sn", "SN4711"), -1});
+      config.faults.push_back({"get -contr", form("contr", "4711"), -1});
+    });
+    ASSERT_EQ(Connect(), 1);
+    link.instrument = InstrumentSettings{};
+    const int text = link.GetInstInfo(inst::kSerialNumber);
+    const int number = link.GetInstInfo(inst::kContrast);
+    if (c.read) {
+      EXPECT_EQ(text, 1);
+      EXPECT_EQ(number, 1);
+      EXPECT_EQ(TextOf(link.instrument.sn), "SN4711");
+      EXPECT_EQ(link.instrument.contr, 4711);
+    } else {
+      EXPECT_LT(text, 0);
+      EXPECT_LT(number, 0);
+      EXPECT_EQ(TextOf(link.instrument.sn), "");
+      EXPECT_EQ(link.instrument.mask, 0u);
+    }
+    link.DPDisconnect(false);
+    server.reset();
+  }
 }
 
 TEST_F(LinkOnSim, AnEmptyMaskDoesNothing) {

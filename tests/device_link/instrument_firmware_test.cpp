@@ -19,8 +19,9 @@ TEST_F(LinkOnSim, NewFirmwareStartsWithItsDefaultsAfterTheBootLoader) {
   server->Start();
 
   CliRunner cli(dir);
+  // Its firmware runs and answers an empty line with its prompt: only --force rewrites it.
   const CliRun run = cli.Run({"bsl-flash", "--port", server->portPath(), "--device-type", "15",
-                              "--log", dir.File("bsl.txt")});
+                              "--force", "--log", dir.File("bsl.txt")});
   ASSERT_EQ(run.status, 0) << run.err;
   auto starts = [this] {
     return server->WithModel<sim::InstrumentModel>(

@@ -91,6 +91,51 @@ TEST_F(LinkOnSim, LoginTriesAgainUntilTheDeviceConfirms) {
   EXPECT_EQ(Count(Lines(), "login *7319"), 2);
 }
 
+// Devices confirm the login with "OK", with the code, or with their prompt alone; an empty line
+// is answered with another prompt, so "\r\n\r" brings two. Neither the form nor the second
+// prompt may change what the next command reads.
+TEST_F(LinkOnSim, LoginInEveryFormTheDevicesConfirmIt) {
+  struct Case {
+    const char* name;
+    sim::LoginAnswer answer;
+    int logins;  // attempts the host makes
+  };
+  const Case cases[] = {
+      {"OK", sim::LoginAnswer::kOk, 1},
+      {"the code", sim::LoginAnswer::kCode, 1},
+      // Confirms nothing, three times: still a login, with the last exchange's result.
+      {"prompt alone", sim::LoginAnswer::kPromptOnly, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServeInstrument("br4",
+                    [&c](sim::CommandLineDeviceConfig& config) { config.loginAnswer = c.answer; });
+    ASSERT_EQ(Connect(), 1);
+    const int result = link.DPLogin();
+    EXPECT_GT(result, 0);
+    if (c.logins == 1) {
+      EXPECT_EQ(result, 1);
+    }
+    EXPECT_EQ(Count(Lines(), "login *7319"), c.logins);
+    EXPECT_TRUE(OnDevice([](sim::CommandLineDevice& d) { return d.serviceLoggedIn(); }));
+    // The next command reads its own answer, not the login's second prompt.
+    EXPECT_EQ(link.DPSetTime(), 1);
+    EXPECT_EQ(Lines().back().rfind("set -sec ", 0), 0u);
+    link.DPDisconnect(false);
+    server.reset();
+  }
+}
+
+// A refused code stays refused when the connection tries each command several times: the
+// prompts that answer the login's empty lines are no login.
+TEST_F(LinkOnSim, ARefusedCodeIsNoLoginWhateverTheRetries) {
+  ServeInstrument("br4", [](sim::CommandLineDeviceConfig& config) { config.accessCode = "1111"; });
+  ASSERT_EQ(Connect(), 1);
+  EXPECT_EQ(link.DPLogin(), -25);
+  EXPECT_EQ(Count(Lines(), "login *7319"), 3);
+  EXPECT_FALSE(OnDevice([](sim::CommandLineDevice& d) { return d.serviceLoggedIn(); }));
+}
+
 TEST_F(LinkOnSim, LoginRefusedThreeTimesIsMinus25) {
   ServeInstrument("br4", [](sim::CommandLineDeviceConfig& config) { config.accessCode = "1111"; });
   ASSERT_EQ(Connect(1), 1);

@@ -32,7 +32,13 @@ class ServiceCommandsOnSim : public ProtocolOnSim {
       size_t written = 0;
       EXPECT_EQ(DSWrite(protocol, login + i, 1, written), 1);
     }
-    return Ask("\r\n\r", 6000, answer);
+    // One try, as the login makes it: the line end sent again alone would only bring the
+    // prompt that answers an empty line.
+    const uint32_t retries = protocol.retries;
+    protocol.retries = 1;
+    const int rc = Ask("\r\n\r", 6000, answer);
+    protocol.retries = retries;
+    return rc;
   }
 
   bool LoggedIn() {

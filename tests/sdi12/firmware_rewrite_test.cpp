@@ -35,7 +35,7 @@ class FirmwareRewrite : public SensorThroughReader {
   PosixSerialBackend hostBackend;
 };
 
-TEST_F(FirmwareRewrite, SettingsComeBackIntoFreshFirmware) {
+TEST_P(FirmwareRewrite, SettingsComeBackIntoFreshFirmware) {
   Serve("pelmirat-7ka", [](sim::SensorReaderConfig& config) { config.sensor.address = '4'; });
   ASSERT_EQ(sdi.SDIGetAll(), 1);
   ASSERT_EQ(sdi.address, '4');
@@ -74,7 +74,7 @@ TEST_F(FirmwareRewrite, SettingsComeBackIntoFreshFirmware) {
   EXPECT_EQ(TextOf(sdi.sn), "7A-20318");
 }
 
-TEST_F(FirmwareRewrite, CorruptFirmwareIsReported) {
+TEST_P(FirmwareRewrite, CorruptFirmwareIsReported) {
   Serve("qcd-omb3",
         [](sim::SensorReaderConfig& config) { config.sensor.corruptAfterUpdate = true; });
   ASSERT_EQ(sdi.SDICheckBinary(), 1);  // the old firmware is sound
@@ -83,6 +83,9 @@ TEST_F(FirmwareRewrite, CorruptFirmwareIsReported) {
   EXPECT_EQ(sdi.SDICheckBinary(), sdi::kFirmwareCorrupt);
   EXPECT_TRUE(Logged("VeskSDI12: SDICheckBinary found corrupt firmware\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswerEnds, FirmwareRewrite,
+                         testing::Values(AnswerEnd::kCrLf, AnswerEnd::kCr), AnswerEndName);
 
 }  // namespace
 }  // namespace vesk::test

@@ -25,7 +25,11 @@ TEST(Sdi12Answers, IdentificationFields) {
        "NORQUIL TLQ-4 402ABCDEFGHIJKLMNOPQRS", 402},
       {"0\r", '0', "", 0},
       // An answer that starts with no valid address leaves the address at '0'.
-      {"\r13NORQUIL\r", '0', "NORQUIL", 0},
+      {"#13NORQUIL\r", '0', "NORQUIL", 0},
+      // The line feed of the answer before, or a line end of any kind ahead of the address, is
+      // no part of the answer: the fields keep their places.
+      {"\n313NORQUIL 7KA   356\r\n", '3', "NORQUIL 7KA   356", 356},
+      {"\r\n\r013NORQUIL OMB-3 326\r", '0', "NORQUIL OMB-3 326", 326},
   };
   for (const Case& c : cases) {
     const SensorIdentification id = ParseIdentification(c.answer);
@@ -37,12 +41,42 @@ TEST(Sdi12Answers, IdentificationFields) {
 
 TEST(Sdi12Answers, ValueAfterTheAddress) {
   const std::pair<const char*, const char*> cases[] = {
-      {"0 z\r", "z"},        {"0z\r", "z"}, {"0 1 2 3\r", "1 2 3"},
-      {"01 2 3\r", "1 2 3"}, {"0\r", ""},   {"0", ""},
-      {"0 \r", ""},          {"", ""},      {"0 SN1\r\n", "SN1"},
+      {"0 z\r", "z"},
+      {"0z\r", "z"},
+      {"0 1 2 3\r", "1 2 3"},
+      {"01 2 3\r", "1 2 3"},
+      {"0\r", ""},
+      {"0", ""},
+      {"0 \r", ""},
+      {"", ""},
+      {"0 SN1\r\n", "SN1"},
+      // Never the address as a value's first character, whatever line end stood before it.
+      {"\n0 1 2 3\r\n", "1 2 3"},
+      {"\r\n0z\r", "z"},
+      {"\n\r", ""},
   };
   for (const auto& [answer, value] : cases) {
     EXPECT_EQ(AnswerValue(answer), value) << answer;
+  }
+}
+
+TEST(Sdi12Answers, AnswerLineRunsFromTheAddressToTheCarriageReturn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0 z\r", "0 z\r"},
+      {"0 z\r\n", "0 z\r"},
+      {"\n0 z\r", "0 z\r"},
+      {"\r\n\n0 z\r\n", "0 z\r"},
+      // A late answer after this one's line end is not part of it.
+      {"0OK\r\n0OK\r\n", "0OK\r"},
+      // Cut short: what came, from the address on.
+      {"\n0 1.5", "0 1.5"},
+      // Line ends alone are no answer.
+      {"\n", ""},
+      {"\r\n", ""},
+      {"", ""},
+  };
+  for (const auto& [received, answer] : cases) {
+    EXPECT_EQ(AnswerLine(received), answer) << testing::PrintToString(received);
   }
 }
 

@@ -12,7 +12,7 @@ class SendCommand : public SensorThroughReader {};
 
 const char kIdentification[] = "013NORQUIL OMB-3 325R3-10442\r";
 
-TEST_F(SendCommand, RetriesProbesAndAttentionOnTheWire) {
+TEST_P(SendCommand, RetriesProbesAndAttentionOnTheWire) {
   struct Case {
     const char* name;
     int silentCommands;
@@ -59,7 +59,7 @@ TEST_F(SendCommand, RetriesProbesAndAttentionOnTheWire) {
   }
 }
 
-TEST_F(SendCommand, ShortBufferGetsTheStartAndTheCountOfAllBytes) {
+TEST_P(SendCommand, ShortBufferGetsTheStartAndTheCountOfAllBytes) {
   Serve("pelmirat-omb3");
   char answer[6];
   size_t length = sizeof answer;
@@ -72,7 +72,7 @@ TEST_F(SendCommand, ShortBufferGetsTheStartAndTheCountOfAllBytes) {
   EXPECT_TRUE(Logged("VeskSDI12: DeviceCommand got 24 more bytes than expected (?I!)\r\n"));
 }
 
-TEST_F(SendCommand, ClosedPortEndsWithTheSerialFailure) {
+TEST_P(SendCommand, ClosedPortEndsWithTheSerialFailure) {
   Serve("pelmirat-omb3");
   DSClose(port);
   char answer[16];
@@ -84,7 +84,7 @@ TEST_F(SendCommand, ClosedPortEndsWithTheSerialFailure) {
 }
 
 // Answers that are neither "OK" nor "ERROR", from a sensor a script plays.
-TEST_F(SendCommand, AnswersThatConfirmNothing) {
+TEST_P(SendCommand, AnswersThatConfirmNothing) {
   auto peer = std::make_unique<sim::ScriptedPeer>();
   peer->When("?X5", "0OK\r").When("?Xb", "0\r").When("?X#!", "0 \r").When("?X#", "0\r");
   ServeModel(std::move(peer));
@@ -103,6 +103,9 @@ TEST_F(SendCommand, AnswersThatConfirmNothing) {
   CopyTruncated(sdi.sn, "SN7");
   EXPECT_EQ(sdi.SDISetSensorSN(), sdi::kAttemptSilent);
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswerEnds, SendCommand, testing::Values(AnswerEnd::kCrLf, AnswerEnd::kCr),
+                         AnswerEndName);
 
 }  // namespace
 }  // namespace vesk::test

@@ -16,7 +16,7 @@ class SensorAccess : public SensorThroughReader {
   }
 };
 
-TEST_F(SensorAccess, GetAllReadsWhatEveryKindHolds) {
+TEST_P(SensorAccess, GetAllReadsWhatEveryKindHolds) {
   struct Case {
     const char* device;
     char address;
@@ -74,7 +74,7 @@ TEST_F(SensorAccess, GetAllReadsWhatEveryKindHolds) {
   }
 }
 
-TEST_F(SensorAccess, SecondCalibrationDefaultsByVersion) {
+TEST_P(SensorAccess, SecondCalibrationDefaultsByVersion) {
   const char* older = "1 1.44832 1.91683 2.35961 2.991";
   const char* newer7k = "1 1.39619 2.03054 2.54573 2.9907";
   const char* newerWh8 = "1 1.4724 2.03944 2.5652 2.9907";
@@ -122,7 +122,7 @@ TEST_F(SensorAccess, SecondCalibrationDefaultsByVersion) {
 
 // A sensor that does not answer "?Xa!": the second calibration stays empty (the first one's
 // answer is never taken for it), and nothing empty is written back.
-TEST_F(SensorAccess, UnansweredSecondCalibration) {
+TEST_P(SensorAccess, UnansweredSecondCalibration) {
   Serve("pelmirat-7ka", [](sim::SensorReaderConfig& config) {
     config.sensor.version = 420;
     config.sensor.hasCalibration2 = false;
@@ -141,7 +141,7 @@ TEST_F(SensorAccess, UnansweredSecondCalibration) {
   EXPECT_EQ(Held().calibration, "0.9982 +0 2.5e-1 0.00041 +0 +0");
 }
 
-TEST_F(SensorAccess, TlqFourStopsWhenItsSecondCalibrationIsUnanswered) {
+TEST_P(SensorAccess, TlqFourStopsWhenItsSecondCalibrationIsUnanswered) {
   Serve("pelmirat-tlq4",
         [](sim::SensorReaderConfig& config) { config.sensor.hasCalibration2 = false; });
   sdi.timeout = 100;
@@ -149,7 +149,7 @@ TEST_F(SensorAccess, TlqFourStopsWhenItsSecondCalibrationIsUnanswered) {
   EXPECT_EQ(TextOf(sdi.calibration2), "");
 }
 
-TEST_F(SensorAccess, TypeFallsBackOnTheIdentification) {
+TEST_P(SensorAccess, TypeFallsBackOnTheIdentification) {
   struct Case {
     const char* model;
     char type;
@@ -180,7 +180,7 @@ TEST_F(SensorAccess, TypeFallsBackOnTheIdentification) {
   }
 }
 
-TEST_F(SensorAccess, SetTypeSendsTheCharacterOrTheSensorsOwnFamilyMember) {
+TEST_P(SensorAccess, SetTypeSendsTheCharacterOrTheSensorsOwnFamilyMember) {
   struct Case {
     char own;
     uint32_t code;
@@ -223,7 +223,7 @@ TEST_F(SensorAccess, SetTypeSendsTheCharacterOrTheSensorsOwnFamilyMember) {
   EXPECT_TRUE(Logged("SDISetSensorType successfully set sensor type to \"z\""));
 }
 
-TEST_F(SensorAccess, SetAllOfAnOmb3IsSerialNumberAndAddress) {
+TEST_P(SensorAccess, SetAllOfAnOmb3IsSerialNumberAndAddress) {
   Serve("pelmirat-omb3");
   ASSERT_EQ(sdi.SDIGetAll(), 1);
   // What a rewritten sensor holds, at the new firmware's address '0'.
@@ -248,7 +248,7 @@ TEST_F(SensorAccess, SetAllOfAnOmb3IsSerialNumberAndAddress) {
   EXPECT_EQ(Held().address, '7');
 }
 
-TEST_F(SensorAccess, SetAllReportsTheCalibrationFailureFirst) {
+TEST_P(SensorAccess, SetAllReportsTheCalibrationFailureFirst) {
   Serve("pelmirat-tlq4");
   ASSERT_EQ(sdi.SDIGetAll(), 1);
   // The calibration writes go unanswered; the address change still succeeds.
@@ -263,7 +263,7 @@ TEST_F(SensorAccess, SetAllReportsTheCalibrationFailureFirst) {
   EXPECT_TRUE(Logged("SDISetSensorCalibration did not set sensor calibration"));
 }
 
-TEST_F(SensorAccess, RefusedWritesAreTriedAgainAndReported) {
+TEST_P(SensorAccess, RefusedWritesAreTriedAgainAndReported) {
   Serve("pelmirat-tlq4",
         [](sim::SensorReaderConfig& config) { config.sensor.refuseWrites = true; });
   ASSERT_EQ(sdi.SDIGetAll(), 1);
@@ -285,7 +285,7 @@ TEST_F(SensorAccess, RefusedWritesAreTriedAgainAndReported) {
   EXPECT_TRUE(Logged("SDISetSensorCalibration doesn't have a valid X5 calibration string"));
 }
 
-TEST_F(SensorAccess, AValueHoldingTheCommandsEndIsNeverSent) {
+TEST_P(SensorAccess, AValueHoldingTheCommandsEndIsNeverSent) {
   // Read back from a noisy line, a '!' inside a value would end the write early: the sensor
   // would keep "T4" as its serial number and take the rest as another command.
   Serve("pelmirat-tlq4");
@@ -302,7 +302,7 @@ TEST_F(SensorAccess, AValueHoldingTheCommandsEndIsNeverSent) {
   EXPECT_TRUE(Logged("WriteLoop did not send \"?X#T4!-55120!\": the value holds '!'"));
 }
 
-TEST_F(SensorAccess, ReopenedPortPutsTheReaderBackOnItsCommandLine) {
+TEST_P(SensorAccess, ReopenedPortPutsTheReaderBackOnItsCommandLine) {
   Serve("pelmirat-7ka");
   ASSERT_EQ(sdi.SDIInvokeVeskBSL(), 1);
   auto reader = [this] {
@@ -310,6 +310,15 @@ TEST_F(SensorAccess, ReopenedPortPutsTheReaderBackOnItsCommandLine) {
         [](sim::SensorReaderModel& m) { return m.mode(); });
   };
   ASSERT_TRUE(Eventually([&] { return reader() == sim::ReaderMode::kTransparent; }));
+  // Another program that finds the port held (the busy-port check of a port list) is no new
+  // connection: the line to the sensor's boot loader stays as it is.
+  {
+    PosixSerialBackend otherBackend;
+    VeskSerial other(otherBackend);
+    EXPECT_EQ(DSOpen(other, server->portPath(), 9600), -5);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(reader(), sim::ReaderMode::kTransparent);
   DSClose(port);
   ASSERT_EQ(DSOpen(port, server->portPath(), 9600), 1);
   EXPECT_TRUE(Eventually([&] { return reader() == sim::ReaderMode::kCommandLine; }));
@@ -318,7 +327,7 @@ TEST_F(SensorAccess, ReopenedPortPutsTheReaderBackOnItsCommandLine) {
             sim::BootloaderMode::kConnected);
 }
 
-TEST_F(SensorAccess, BootLoaderStartAndItsAbsence) {
+TEST_P(SensorAccess, BootLoaderStartAndItsAbsence) {
   Serve("pelmirat-7ka",
         [](sim::SensorReaderConfig& config) { config.sensor.bootLoader.hasBootLoader = false; });
   EXPECT_EQ(sdi.SDIInvokeVeskBSL(), sdi::kNoBootLoader);
@@ -342,6 +351,9 @@ TEST_F(SensorAccess, BootLoaderStartAndItsAbsence) {
   EXPECT_EQ(sdi.SDICheckBinary(), sdi::kNoAnswer);
   EXPECT_TRUE(Logged("SDICheckBinary recieved error -21"));
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswerEnds, SensorAccess,
+                         testing::Values(AnswerEnd::kCrLf, AnswerEnd::kCr), AnswerEndName);
 
 }  // namespace
 }  // namespace vesk::test

@@ -21,7 +21,15 @@
 
 namespace vesk::test {
 
-class SensorThroughReader : public testing::Test {
+// How the reader ends the sensor answers it relays: CR LF as sensors send them, or CR alone.
+// Every test of this fixture runs with both.
+enum class AnswerEnd { kCrLf, kCr };
+
+inline std::string AnswerEndName(const testing::TestParamInfo<AnswerEnd>& info) {
+  return info.param == AnswerEnd::kCrLf ? "CrLf" : "Cr";
+}
+
+class SensorThroughReader : public testing::TestWithParam<AnswerEnd> {
  protected:
   // Serves `device` ("pelmirat-7ka", ...) changed by `tweak`, opens the port and switches the
   // reader to pass-through. Silent tries cost the sensor's answer time-out, so it is shortened.
@@ -30,6 +38,7 @@ class SensorThroughReader : public testing::Test {
     std::optional<sim::SensorReaderConfig> config = sim::SensorReaderPreset(device);
     ASSERT_TRUE(config) << device;
     config->sensor.bootLoader.restartTime = std::chrono::milliseconds(100);
+    config->lineFeedAfterAnswer = GetParam() == AnswerEnd::kCrLf;
     if (tweak) {
       tweak(*config);
     }

@@ -13,6 +13,7 @@
 #include "framework/device_server.h"
 #include "models/bootloader_flash.h"
 #include "models/sensor_reader.h"
+#include "support/comma_locale.h"
 #include "ui/main_window/tfrm_main.h"
 #include "ui/wiring/main_window_wiring.h"
 #include "ui/wiring/update_runner.h"
@@ -89,6 +90,29 @@ TEST_F(SimUpdateTest, StartUpdatesTheSensorAndLeavesCloseAsTheDefault) {
         sim::CompareWithImage(device.sensor().bootLoader().flash(), image.imageText, image.vectors)
             .empty());
     EXPECT_EQ(device.sensor().config().serialNumber, "R3-10442");
+  });
+  window->close();
+}
+
+// On a desktop whose locale writes a decimal comma, an old sensor's nine-number calibration
+// still becomes the six numbers its new firmware takes, written with decimal points.
+TEST_F(SimUpdateTest, AnOldNineNumberCalibrationIsConvertedUnderADecimalCommaLocale) {
+  CommaLocale locale;
+  if (!locale.active()) {
+    GTEST_SKIP() << "no decimal-comma locale (de_DE.UTF-8) on this machine";
+  }
+  server_.reset();
+  config_ = *sim::SensorReaderPreset("pelmirat-z9");
+  server_ = std::make_unique<sim::DeviceServer>(std::make_unique<sim::SensorReaderModel>(config_));
+  server_->Start();
+  auto window = ShowWindow(server_->portPath());
+  RunToEnd(*window);  // the question about the Z9 in an OMB-3 updater is answered OK
+  ASSERT_EQ(result_, 1);
+  server_->WithModel<sim::SensorReaderModel>([](sim::SensorReaderModel& device) {
+    EXPECT_TRUE(device.sensor().rewritten());
+    EXPECT_EQ(device.sensor().config().calibration,
+              "0.125 -1.259273e+02 3.052783e-01 0.000000e+00 100.5 25.0");
+    EXPECT_EQ(device.sensor().config().serialNumber, "Z9-0788");
   });
   window->close();
 }

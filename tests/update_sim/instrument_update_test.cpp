@@ -50,7 +50,7 @@ class InstrumentUpdateTest : public ::testing::Test {
   UpdateOutcome Run(const std::function<void(RecordingFrontEnd&)>& prepare = {}) {
     server_.reset();
     if (!device_) {
-      device_ = sim::MakeInstrument(config_);
+      device_ = sim::MakeInstrument(config_, start_);
     }
     server_ = std::make_unique<sim::DeviceServer>(std::make_unique<PluggableModel>(*device_));
     server_->Start();
@@ -79,6 +79,7 @@ class InstrumentUpdateTest : public ::testing::Test {
   TempDir dir_;
   VeskLog log_;
   sim::CommandLineDeviceConfig config_;
+  sim::BootloaderMode start_ = sim::BootloaderMode::kApplication;  // where a new instrument is
   std::unique_ptr<sim::InstrumentModel> device_;
   std::unique_ptr<sim::DeviceServer> server_;
   UpdaterState state_;
@@ -193,6 +194,34 @@ TEST_F(InstrumentUpdateTest, InstrumentLeftInItsBootLoaderIsFinishedFromTheSaved
     }
   });
   EXPECT_FALSE(std::filesystem::exists(second.settingsFilePath));
+}
+
+// After a power cut the instrument starts in its boot loader, waiting for a connection, with
+// its firmware half written (veskbsl-sim --boot-loader waiting): the next run connects to that
+// boot loader, rewrites the firmware and restores the settings the first run saved.
+TEST_F(InstrumentUpdateTest, InstrumentWaitingInItsBootLoaderIsFinishedFromTheSavedFile) {
+  const std::map<std::string, std::string> before = config_.settings;
+  const UpdateOutcome first = Run([](RecordingFrontEnd& ui) {
+    ui.onProgress = [&ui](int position) {
+      if (position >= 40) {
+        ui.keepGoing = false;
+      }
+    };
+  });
+  ASSERT_LT(first.result, 0);
+  ASSERT_TRUE(first.settingsFileKept);
+
+  NewInstrument();
+  start_ = sim::BootloaderMode::kWaiting;
+  const UpdateOutcome second = Run();
+  ASSERT_EQ(second.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes[0].text);
+  WithDevice([&](sim::InstrumentModel& d) {
+    EXPECT_EQ(d.bootLoader().mode(), sim::BootloaderMode::kApplication);
+    EXPECT_EQ(d.firmwareStarts(), 1);
+    for (const auto& [key, value] : before) {
+      EXPECT_EQ(d.device().settings().at(key), value) << key;
+    }
+  });
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// What the host did on the line, in order: every write to the port and every pause of the
-// procedures (a wait on nothing but the clock), so a test can check which bytes went out and
-// which pause followed them without timing anything.
+// What the host did on the line, in order: every write to the port, every emptying of its input
+// and every pause of the procedures (a wait on nothing but the clock), so a test can check which
+// bytes went out and which pause followed them without timing anything.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,9 @@ namespace vesk::test {
 
 struct LineEvent {
   bool pause = false;
-  std::string bytes;  // a write
-  uint32_t ms = 0;    // a pause
+  std::string bytes;   // a write
+  uint32_t ms = 0;     // a pause
+  bool purge = false;  // the input was emptied
 };
 
 class LineTrace {
@@ -29,6 +30,10 @@ class LineTrace {
   void Pause(uint32_t ms) {
     std::lock_guard lock(mutex_);
     events_.push_back({true, {}, ms});
+  }
+  void Purge() {
+    std::lock_guard lock(mutex_);
+    events_.push_back({false, {}, 0, true});
   }
   std::vector<LineEvent> Events() const {
     std::lock_guard lock(mutex_);
@@ -58,7 +63,10 @@ class TracingBackend final : public SerialBackend {
     return real_.Write(data, length);
   }
   PortError SetBaud(uint32_t baud) override { return real_.SetBaud(baud); }
-  void PurgeInput() override { real_.PurgeInput(); }
+  void PurgeInput() override {
+    trace_.Purge();
+    real_.PurgeInput();
+  }
   bool WaitReadable(std::chrono::milliseconds timeout) override {
     return real_.WaitReadable(timeout);
   }

@@ -108,6 +108,18 @@ TEST_F(SensorUpdateTest, FullRunRewritesTheSensorAndPutsItsSettingsBack) {
   EXPECT_EQ(PauseAfter(events, '[', 0), 500u);
   EXPECT_EQ(PauseAfter(events, '[', 1), 1000u);
   EXPECT_EQ(events.back().bytes, "`");
+  // Every boot-loader frame goes out on an emptied input: an answer that came late for the frame
+  // before is never read as this one's.
+  size_t frames = 0;
+  for (size_t i = 1; i < events.size(); ++i) {
+    const std::string& b = events[i].bytes;
+    if (b.size() > 5 && std::string_view("@WX").find(b[0]) != std::string_view::npos &&
+        b.back() == '\r') {
+      ++frames;
+      EXPECT_TRUE(events[i - 1].purge) << "frame " << frames << ": " << b.substr(0, 8);
+    }
+  }
+  EXPECT_GT(frames, 10u);
 
   EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
   EXPECT_FALSE(outcome.settingsFileKept);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/protocol_device_type.h"
+#include "text/c_numbers.h"
 
 namespace vesk::cli {
 namespace {
@@ -28,9 +29,7 @@ std::string Five(const Ports& values) {
 }
 
 std::string Degrees(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%+.5f", value);
-  return text;
+  return FormatFixed(value, 5, true);
 }
 
 // One setting: its settings-file key, its bit, and its value for JSON and for people.
