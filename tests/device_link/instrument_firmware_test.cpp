@@ -18,9 +18,10 @@ TEST_F(LinkOnSim, NewFirmwareStartsWithItsDefaultsAfterTheBootLoader) {
       std::make_unique<sim::InstrumentModel>(std::move(*config), boot));
   server->Start();
 
+  // Its firmware runs, so only --force rewrites it.
   CliRunner cli(dir);
   const CliRun run = cli.Run({"bsl-flash", "--port", server->portPath(), "--device-type", "15",
-                              "--log", dir.File("bsl.txt")});
+                              "--force", "--log", dir.File("bsl.txt")});
   ASSERT_EQ(run.status, 0) << run.err;
   auto starts = [this] {
     return server->WithModel<sim::InstrumentModel>(
