@@ -126,6 +126,29 @@ bool CliFrontEnd::AskOkCancel(const std::string& text, const std::string& captio
     output_.Note("");
     output_.Note(BoxText(caption, text));
   }
+  auto tell = [&](const char* line) {
+    if (!json) {
+      output_.Note(line);
+    } else {
+      output_.Event("info", {{"text", line}});
+    }
+  };
+  if (caption == kCaptionWrongDevice) {
+    // OK here writes this image into another kind of device: only its own option says so.
+    if (options_.allowOtherDevice) {
+      if (!json) {
+        output_.Note("Answered OK (--allow-other-device).");
+      }
+      return report(true, "--allow-other-device");
+    }
+    if (options_.yes) {
+      tell(
+          "--yes does not answer this question: OK would write this firmware into another kind "
+          "of device. The question counts as Cancel. Run again with --allow-other-device to "
+          "answer OK.");
+      return report(false, "--yes");
+    }
+  }
   if (options_.yes) {
     if (!json) {
       output_.Note("Answered OK (--yes).");
@@ -134,14 +157,9 @@ bool CliFrontEnd::AskOkCancel(const std::string& text, const std::string& captio
   }
   if (!options_.terminal) {
     cancelledForNoTerminal_ = true;
-    const char* line =
+    tell(
         "No terminal to ask on and no --yes: the question counts as Cancel. Run again with --yes "
-        "to answer OK.";
-    if (!json) {
-      output_.Note(line);
-    } else {
-      output_.Event("info", {{"text", line}});
-    }
+        "to answer OK.");
     return report(false, "no terminal");
   }
   if (json) {

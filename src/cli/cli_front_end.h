@@ -8,7 +8,10 @@
 //   {"event":"progress","position":42}
 //   {"event":"message","caption":"Settings Error","text":"...","style":"error"}
 //   {"event":"question","caption":"Newer Firmware","text":"...","answer":"ok","by":"--yes"}
-// "by" is "terminal", "--yes" or "no terminal" (then the answer is "cancel").
+// "by" is "terminal", "--yes", "--allow-other-device" or "no terminal" (then the answer is
+// "cancel"). --yes answers only what is safe to answer: the question whether to write another
+// kind of device's firmware ("Wrong Device") is answered OK only by --allow-other-device, and
+// with --yes alone it counts as Cancel.
 #pragma once
 
 #include <functional>
@@ -23,9 +26,10 @@ namespace vesk::cli {
 class CliFrontEnd final : public UpdateFrontEnd {
  public:
   struct Options {
-    bool yes = false;       // answer every question with OK
-    bool terminal = false;  // questions can be asked on `in` / `prompt`
-    bool beep = false;      // ring the terminal's bell on success
+    bool yes = false;               // answer every question with OK, but the "Wrong Device" one
+    bool terminal = false;          // questions can be asked on `in` / `prompt`
+    bool beep = false;              // ring the terminal's bell on success
+    bool allowOtherDevice = false;  // answer OK when asked to write another kind's firmware
   };
   // `stopRequested` (optional) tells when the user asked the program to stop (Ctrl-C).
   CliFrontEnd(ProgressOutput& output, std::istream& in, std::ostream& prompt, Options options,

@@ -1,6 +1,10 @@
 #include "cli/line_probe.h"
 
+#include <algorithm>
 #include <chrono>
+
+#include "bsl/device_type_table.h"
+#include "device/answer_parsing.h"
 
 namespace vesk::cli {
 namespace {
@@ -38,12 +42,14 @@ LineAnswer Classify(const std::string& text) {
   return LineAnswer::kUnreadable;
 }
 
-// Sends a carriage return and collects what comes back until an answer is complete or the wait
-// is over.
-std::string Ask(VeskSerial& port) {
+constexpr std::string_view kVersionQuestion = "get -ver\r";
+
+// Sends `question` and collects what comes back until an answer is complete or the wait is over.
+// A command line's answer is complete only with its prompt: "?" may come before it.
+std::string Ask(VeskSerial& port, std::string_view question = "\r", bool untilPrompt = false) {
   DSPurge(port, 1);
   size_t written = 0;
-  if (DSWrite(port, "\r", 1, written) < 0) {
+  if (DSWrite(port, question.data(), question.size(), written) < 0) {
     return {};
   }
   std::string heard;
@@ -56,7 +62,8 @@ std::string Ask(VeskSerial& port) {
     }
     heard.append(buffer, got);
     const LineAnswer answer = Classify(heard);
-    if (answer != LineAnswer::kNothing && answer != LineAnswer::kUnreadable) {
+    if (untilPrompt ? answer == LineAnswer::kCommandLine
+                    : answer != LineAnswer::kNothing && answer != LineAnswer::kUnreadable) {
       break;
     }
   }
@@ -64,6 +71,25 @@ std::string Ask(VeskSerial& port) {
 }
 
 }  // namespace
+
+void ReadVersionAnswer(std::string_view answer, LineProbe& probe) {
+  // Some kinds end their lines with CR LF, some echo the question first.
+  std::string text(answer);
+  std::erase(text, '\n');
+  if (const size_t echo = text.find(kVersionQuestion); echo != std::string::npos) {
+    text.erase(0, echo + kVersionQuestion.size());
+  }
+  const std::optional<std::string_view> line = VersionLineOf(text);
+  if (!line) {
+    return;
+  }
+  const std::optional<VersionFields> fields = ParseVersionLine(*line);
+  if (!fields) {
+    return;
+  }
+  probe.versionLine = std::string(*line);
+  probe.deviceType = FindDeviceTypeByCode(TextOf(fields->word));
+}
 
 const char* LineAnswerName(LineAnswer answer) {
   switch (answer) {
@@ -103,9 +129,28 @@ LineProbe ProbeLine(VeskSerial& port, const std::string& name, const std::vector
       } else if (answer != LineAnswer::kNothing && answer != LineAnswer::kUnreadable) {
         probe.answer = answer;
         probe.baud = baud;
-        DSClose(port);
-        return probe;
+        break;
       }
+    }
+    // Asked at the firmware's speed before any other, so nothing sent at a wrong speed has
+    // garbled the device's line yet. The carriage return before it ends any half line.
+    if (probe.answer == LineAnswer::kNothing && baud == bauds.front()) {
+      const std::string heard = Ask(port, "\r" + std::string(kVersionQuestion), true);
+      if (Classify(heard) == LineAnswer::kCommandLine) {
+        probe.answer = LineAnswer::kCommandLine;
+        probe.baud = baud;
+        ReadVersionAnswer(heard, probe);
+      }
+    }
+    if (probe.answer == LineAnswer::kCommandLine) {
+      // Whose firmware it is, when the prompt came without a version.
+      if (probe.deviceType == kDeviceTypeNotTold) {
+        ReadVersionAnswer(Ask(port, kVersionQuestion, true), probe);
+      }
+      break;
+    }
+    if (probe.answer != LineAnswer::kNothing && probe.answer != LineAnswer::kUnreadable) {
+      break;
     }
   }
   DSClose(port);

@@ -13,13 +13,21 @@ constexpr int32_t kDeviceListFailed = -1;
 constexpr int kFirstProbedPort = 1;
 constexpr int kLastProbedPort = 16;
 constexpr std::string_view kBusySuffix = " (busy)";
+constexpr std::string_view kDeniedSuffix = " (no permission)";
 constexpr std::string_view kRadioModemProduct = "Norquil USB Wq3";
 constexpr std::string_view kRadioModemMarks[] = {"MaxStream PKG-U", "Digi PKG-U"};
 
 void MarkBusy(CommPortEntry& entry) {
   entry.busy = true;
   entry.description =
-      FitField(entry.description + std::string(kBusySuffix), kCommPortDescriptionWidth);
+      FitField(entry.description + std::string(entry.denied ? kDeniedSuffix : kBusySuffix),
+               kCommPortDescriptionWidth);
+}
+
+// Marks an entry the open test could not open: busy, or closed to this user.
+void MarkUnavailable(CommPortEntry& entry, PortOpenResult opened) {
+  entry.denied = opened == PortOpenResult::kDenied;
+  MarkBusy(entry);
 }
 
 bool Contains(const std::string& text, std::string_view part) {
@@ -36,7 +44,7 @@ void NameRadioModem(CommPortEntry& entry) {
     if (Contains(entry.description, mark)) {
       entry.description =
           FitField(entry.name + " " + std::string(kRadioModemProduct), kCommPortDescriptionWidth);
-      // A modem that another program holds stays marked as such.
+      // A modem that another program holds (or this user may not open) stays marked as such.
       if (entry.busy) {
         MarkBusy(entry);
       }
@@ -90,6 +98,7 @@ int32_t CommPortEnum(VeskSerial* carrier, std::vector<CommPortEntry>& entries, s
         entry.name = FitField(entry.name, kCommPortNameWidth);
         entry.description = FitField(entry.description, kCommPortDescriptionWidth);
         entry.busy = false;
+        entry.denied = false;
       }
       SortByNumber(found);
       entries = std::move(found);
@@ -97,8 +106,9 @@ int32_t CommPortEnum(VeskSerial* carrier, std::vector<CommPortEntry>& entries, s
   }
 
   for (CommPortEntry& entry : entries) {
-    if (system.TryOpen(entry.name) != PortOpenResult::kOpened) {
-      MarkBusy(entry);
+    const PortOpenResult opened = system.TryOpen(entry.name);
+    if (opened != PortOpenResult::kOpened) {
+      MarkUnavailable(entry, opened);
     }
   }
 
@@ -113,8 +123,8 @@ int32_t CommPortEnum(VeskSerial* carrier, std::vector<CommPortEntry>& entries, s
         continue;
       }
       CommPortEntry entry{name, PlainPortDescription(name), j, false};
-      if (opened == PortOpenResult::kBusy) {
-        MarkBusy(entry);
+      if (opened == PortOpenResult::kBusy || opened == PortOpenResult::kDenied) {
+        MarkUnavailable(entry, opened);
       }
       entries.push_back(std::move(entry));
       result = 1;

@@ -32,13 +32,15 @@ struct CommPortEntry {
   std::string description;  // what the list shows: "COM4 USB Serial Port (busy)"
   int32_t number = 0;       // the sort key, taken from the name (4 for COM4)
   bool busy = false;        // the open test failed: another program holds the port
+  bool denied = false;      // ... because this user may not open it (then also busy)
 };
 
 // What opening a port (and closing it again at once) found.
 enum class PortOpenResult {
   kOpened,  // the port exists and is free
-  kBusy,    // the port exists but cannot be had now (held, denied, not responding)
+  kBusy,    // the port exists but cannot be had now (held, not responding)
   kAbsent,  // there is no such port
+  kDenied,  // the port exists but this user may not open it
 };
 
 // The platform's side of the list.
@@ -50,7 +52,8 @@ class SystemPortLister {
   // The present serial ports, at most `capacity`, unsorted, each with name, description and
   // number filled in (the maker's cable already named). Negative: the system's error, negated.
   virtual int32_t EnumSystemPorts(std::vector<CommPortEntry>& entries, size_t capacity) = 0;
-  // Opens the port as DSOpen does (read and write, exclusive) and closes it at once.
+  // Whether the port could be opened as DSOpen opens it (read and write, exclusive), found
+  // without changing anything of it: its settings stay as another program may have set them.
   virtual PortOpenResult TryOpen(const std::string& name) = 0;
   // The port that find-all probes for number 1 to 16 ("COM3" on Windows).
   virtual std::string ProbeName(int number) const = 0;

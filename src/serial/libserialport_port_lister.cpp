@@ -46,16 +46,22 @@ class LibSerialPortLister final : public SystemPortLister {
   }
 
   PortOpenResult TryOpen(const std::string& name) override {
-    PosixSerialBackend backend;
-    const PortError error = backend.Open(name, kProbeBaud);
-    backend.Close();
-    return ClassifyOpenError(error.code);
+    switch (ProbePosixPort(name)) {
+      case PortTrouble::kNone:
+        return PortOpenResult::kOpened;
+      case PortTrouble::kNotFound:
+      case PortTrouble::kNotSerial:
+        return PortOpenResult::kAbsent;
+      case PortTrouble::kDenied:
+        return PortOpenResult::kDenied;
+      case PortTrouble::kBusy:
+      case PortTrouble::kOther:
+        break;
+    }
+    return PortOpenResult::kBusy;
   }
 
   std::string ProbeName(int number) const override { return ProbePathForNumber(number); }
-
- private:
-  static constexpr uint32_t kProbeBaud = 9600;
 };
 
 }  // namespace

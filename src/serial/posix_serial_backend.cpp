@@ -94,6 +94,39 @@ std::string PosixDevicePath(const std::string& name) {
   return "/dev/" + name;
 }
 
+PortTrouble ProbePosixPort(const std::string& name) {
+  const std::string path = PosixDevicePath(name);
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return PortTroubleForErrno(errno);
+  }
+  PortTrouble trouble = PortTrouble::kNone;
+  termios before{};
+  const bool haveSettings = ::tcgetattr(fd, &before) == 0;
+  if (!haveSettings) {
+    trouble = PortTroubleForErrno(errno);
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    trouble = errno == EWOULDBLOCK ? PortTrouble::kBusy : PortTroubleForErrno(errno);
+  } else {
+    ::flock(fd, LOCK_UN);
+#ifdef TIOCGEXCL
+    // Another program's exclusive mode does not keep root out, but the port is still theirs.
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+      trouble = PortTrouble::kBusy;
+    }
+#endif
+  }
+  if (haveSettings) {
+    termios after{};
+    if (::tcgetattr(fd, &after) == 0 && std::memcmp(&before, &after, sizeof before) != 0) {
+      ::tcsetattr(fd, TCSANOW, &before);
+    }
+  }
+  ::close(fd);
+  return trouble;
+}
+
 PosixSerialBackend::~PosixSerialBackend() {
   Close();
 }

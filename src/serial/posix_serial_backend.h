@@ -26,6 +26,12 @@ class PosixSerialBackend final : public SerialBackend {
   int fd_ = -1;
 };
 
+// Whether `name` could be opened for an update, found without changing the port: opened
+// without blocking and without becoming its controlling terminal, tested for another program's
+// lock and exclusive mode, and closed; its terminal settings are read before and put back if
+// anything changed them. No speed, framing or flow control is set.
+PortTrouble ProbePosixPort(const std::string& name);
+
 // The device path for a port name: names without a slash are looked up under /dev.
 std::string PosixDevicePath(const std::string& name);
 

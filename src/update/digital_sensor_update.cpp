@@ -13,6 +13,7 @@
 #include "update/front_end.h"
 #include "update/procedure_support.h"
 #include "update/sensor_type_menu.h"
+#include "update/stop_points.h"
 #include "update/update_messages.h"
 #include "update/update_procedures.h"
 #include "update/version_window.h"
@@ -116,14 +117,20 @@ int32_t RewriteSensor(UpdaterState& state) {
 
   ui.StepProgress(2);
   ui.ShowStatus(kStatusErasing);
+  // A stop asked for while erasing or writing ends the host's work between blocks (-40).
+  auto failure = [&](int32_t code) {
+    return code == kBslCancelled ? StoppedWhileRewritingText(product)
+                                 : WorkingErrorText(caption, product, code);
+  };
+  EnterStage(state, UpdateStage::kRewriting);
   int32_t r =
       BSLEraseINFO(host, d.infoStart, d.infoSegments, d.infoSegmentSize, d.extendedAddresses);
   if (r < 0) {
-    return Fail(state, WorkingErrorText(caption, product, r), kCaptionInfoErase, r);
+    return Fail(state, failure(r), kCaptionInfoErase, r);
   }
   r = BSLEraseFlash(host, d.flashStart, d.flashEnd, d.extendedAddresses);
   if (r < 0) {
-    return Fail(state, WorkingErrorText(caption, product, r), kCaptionFlashErase, r);
+    return Fail(state, failure(r), kCaptionFlashErase, r);
   }
   state.progressPosition = static_cast<float>(kProgressUploadStart);
   ui.SetProgress(kProgressUploadStart);
@@ -131,13 +138,14 @@ int32_t RewriteSensor(UpdaterState& state) {
   Pause(state, 100);
   r = BSLSendFirmware(host, d.extendedAddresses);
   if (r < 0) {
-    return Fail(state, WorkingErrorText(caption, product, r), kCaptionUpload, r);
+    return Fail(state, failure(r), kCaptionUpload, r);
   }
   ui.ShowStatus(RestartingStatus(product));
   r = BSLSendVectors(host);
   if (r < 0) {
-    return Fail(state, WorkingErrorText(caption, product, r), kCaptionUpload, r);
+    return Fail(state, failure(r), kCaptionUpload, r);
   }
+  EnterStage(state, UpdateStage::kFinishing);
   return 1;
 }
 
@@ -160,6 +168,9 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
   }
   r = CheckReader(state);
   if (r < 0) {
+    return r;
+  }
+  if ((r = StopIfRequested(state)) < 0) {
     return r;
   }
 
@@ -209,6 +220,13 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
   if (!ImageFitsDevice(state)) {
     return kUpdateImageDoesNotFit;
   }
+  // The last point before "?B!" at which the sensor is untouched.
+  if (loaderActive) {
+    state.stage = UpdateStage::kLoaderStarted;
+  }
+  if ((r = StopIfRequested(state)) < 0) {
+    return r;
+  }
 
   if (!loaderActive) {
     ui.SetProgress(6);
@@ -226,6 +244,10 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
     return Fail(state, LoaderUnreachableText(caption, product), kCaptionLoader,
                 kUpdateLoaderUnreachable);
   }
+  EnterStage(state, UpdateStage::kLoaderStarted);
+  if ((r = StopIfRequested(state)) < 0) {
+    return r;
+  }
 
   r = RewriteSensor(state);
   if (r < 0) {
@@ -237,6 +259,7 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
   WriteReaderByte(state, kReaderLeaveByte);
   ui.StepProgress(2);
 
+  NoticeStopWhileFinishing(state);
   ui.ShowStatus(kStatusChecking);
   Pause(state, 1000);
   r = sdi.SDICheckBinary();
@@ -247,6 +270,7 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
     return Fail(state, VerifyErrorText(caption, product, r), kCaptionFirmware, r);
   }
 
+  NoticeStopWhileFinishing(state);
   ui.StepProgress(2);
   ui.ShowStatus(kStatusRestoring);
   r = link.DPRestoreInfo(state.settingsFilePath, nullptr);

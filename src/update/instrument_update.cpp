@@ -10,7 +10,9 @@
 #include "device/vesk_protocol.h"
 #include "update/earlier_settings.h"
 #include "update/front_end.h"
+#include "update/line_lost.h"
 #include "update/procedure_support.h"
+#include "update/stop_points.h"
 #include "update/update_messages.h"
 #include "update/update_procedures.h"
 #include "update/version_window.h"
@@ -33,7 +35,12 @@ int32_t CheckInstrument(UpdaterState& state) {
   const std::string& product = state.productName;
 
   if (d.typeRow != state.bslHost->image.imageDeviceType) {
-    const std::string text = WrongInstrumentText(state.windowCaption, product,
+    // The kind the image is for (a file opened in service mode may be another kind's than this
+    // build's product): the message names both kinds.
+    const uint8_t imageRow = state.bslHost->image.imageDeviceType;
+    const std::string expected =
+        imageRow != kUnknownDeviceType ? DeviceTypeRowOf(imageRow).displayName : product;
+    const std::string text = WrongInstrumentText(state.windowCaption, expected,
                                                  std::string(DisplayNameOf(d)), state.factoryMode);
     if (!state.factoryMode) {
       return Fail(state, text, kCaptionWrongDevice, kUpdateWrongDevice);
@@ -116,35 +123,46 @@ int32_t RewriteInstrument(UpdaterState& state) {
     return Fail(state, LoaderUnreachableText(caption, product), kCaptionLoader,
                 kUpdateLoaderUnreachable);
   }
+  EnterStage(state, UpdateStage::kLoaderStarted);
+  if ((r = StopIfRequested(state)) < 0) {
+    return r;
+  }
+  // A stop asked for while erasing or writing ends the host's work between blocks (-40).
+  auto failure = [&](int32_t code) {
+    return code == kBslCancelled ? StoppedWhileRewritingText(product)
+                                 : WorkingErrorText(caption, product, code);
+  };
+  EnterStage(state, UpdateStage::kRewriting);
   ui.StepProgress(2);
   ui.ShowStatus(kStatusErasing);
   r = BSLEraseINFO(host, d.infoStart, d.infoSegments, d.infoSegmentSize, d.extendedAddresses);
   if (r < 0) {
-    return Fail(state, WorkingErrorText(caption, product, r), kCaptionInfoErase, r);
+    return Fail(state, failure(r), kCaptionInfoErase, r);
   }
   r = BSLEraseFlash(host, d.flashStart, d.flashEnd, d.extendedAddresses);
   if (r < 0) {
-    return Fail(state, WorkingErrorText(caption, product, r), kCaptionFlashErase, r);
+    return Fail(state, failure(r), kCaptionFlashErase, r);
   }
   state.progressPosition = static_cast<float>(kProgressUploadStart);
   ui.SetProgress(kProgressUploadStart);
   ui.ShowStatus(kStatusUploading);
   r = BSLSendFirmware(host, d.extendedAddresses);
   if (r < 0) {
-    return Fail(state, WorkingErrorText(caption, product, r), kCaptionUpload, r);
+    return Fail(state, failure(r), kCaptionUpload, r);
   }
   ui.ShowStatus(RestartingStatus(product));
   r = BSLSendVectors(host);
   if (r < 0) {
-    return Fail(state, WorkingErrorText(caption, product, r), kCaptionUpload, r);
+    return Fail(state, failure(r), kCaptionUpload, r);
   }
+  EnterStage(state, UpdateStage::kFinishing);
   BSLDisconnect(host);
   return 1;
 }
 
 // Settings back into the device (or only a new serial number). Problems are shown; the run
-// goes on.
-void RestoreInstrumentSettings(UpdaterState& state) {
+// goes on unless the line died. The restore's result, or 1.
+int RestoreInstrumentSettings(UpdaterState& state) {
   Vesk_protocol& link = *state.link;
   const std::string& serial = state.newSerialNumber;
   const bool newSerial = state.replaceSerialNumber && !serial.empty();
@@ -157,7 +175,7 @@ void RestoreInstrumentSettings(UpdaterState& state) {
     link.savedMask = inst::kSerialNumber;
   }
   if (!state.descriptor.keepsSettings || state.settingsNotRetrieved) {
-    return;
+    return 1;
   }
   const int r = link.DPRestoreInfo(state.settingsFilePath, newSerial ? serial.c_str() : nullptr);
   if (r < 0) {
@@ -167,9 +185,10 @@ void RestoreInstrumentSettings(UpdaterState& state) {
     state.frontEnd->TellUser(
         InstrumentRestoreErrorText(state.windowCaption, state.productName, r) + refused,
         kCaptionSettings, MessageStyle::kError);
-    return;
+    return r;
   }
   state.settingsRestored = true;
+  return 1;
 }
 
 // Whether the boot loader of a device an earlier run left in the middle listens on the port. A
@@ -215,8 +234,12 @@ int32_t UpdateInstrument(UpdaterState& state) {
   ui.StepProgress(2);
   if (loaderListens) {
     // An earlier run left the device in its boot loader: nothing to check or save now.
+    state.stage = UpdateStage::kLoaderStarted;
     BuildDeviceDescriptor(host.image.imageDeviceType, kVersionNotAsked, state.descriptor);
   } else {
+    if ((r = StopIfRequested(state)) < 0) {
+      return r;
+    }
     r = CheckInstrument(state);
     if (r < 0) {
       return r;
@@ -232,6 +255,10 @@ int32_t UpdateInstrument(UpdaterState& state) {
   if (!ImageFitsDevice(state)) {
     return kUpdateImageDoesNotFit;
   }
+  // The last point before "boot OIEM" at which the device is untouched.
+  if ((r = StopIfRequested(state)) < 0) {
+    return r;
+  }
 
   link.DPDisconnect(false);
   ui.SetProgress(6);
@@ -243,6 +270,8 @@ int32_t UpdateInstrument(UpdaterState& state) {
 
   Pause(state, static_cast<uint32_t>(state.descriptor.restartWaitMs));
   ui.SetProgress(kProgressAfterUpload);
+  // From here the firmware is new: a dead line leaves the settings to the kept file.
+  const bool settingsWaiting = state.descriptor.keepsSettings && !state.settingsNotRetrieved;
 
   r = 0;
   for (int attempt = 0; attempt < kReconnectAttempts; ++attempt) {
@@ -253,9 +282,13 @@ int32_t UpdateInstrument(UpdaterState& state) {
     Pause(state, static_cast<uint32_t>(attempt) * kReconnectPauseStepMs);
   }
   if (r < 0) {
+    if (settingsWaiting && LineIsDead(r)) {
+      return StopOnLostLine(state, r);
+    }
     return Fail(state, WorkingErrorText(caption, product, r), kCaptionConnection, r);
   }
 
+  NoticeStopWhileFinishing(state);
   const DeviceDescriptor& d = state.descriptor;
   if (d.needsAccessLogin && link.DPLogin() < 0) {
     ui.TellUser(ReloginErrorText(caption, product), kCaptionLogin, MessageStyle::kError);
@@ -264,13 +297,21 @@ int32_t UpdateInstrument(UpdaterState& state) {
   ui.StepProgress(2);
   ui.ShowStatus(kStatusChecking);
   r = link.DPCheckFirmware(d.usesPostInit);
+  if (r < 0 && settingsWaiting && LineIsDead(r)) {
+    return StopOnLostLine(state, r);
+  }
   if (r < 0) {
     return Fail(state, CorruptFirmwareText(product), kCaptionFirmware, r);
   }
 
+  NoticeStopWhileFinishing(state);
   ui.StepProgress(2);
   ui.ShowStatus(kStatusRestoring);
-  RestoreInstrumentSettings(state);
+  r = RestoreInstrumentSettings(state);
+  if (LineIsDead(r)) {
+    return StopOnLostLine(state, r);
+  }
+  NoticeStopWhileFinishing(state);
 
   if (d.setsClock) {
     link.DPSetTime();

@@ -54,6 +54,8 @@ UpdateOutcome RunUpdate(UpdaterState& state, UpdateFrontEnd& frontEnd, TickSourc
   state.frontEnd = &frontEnd;
   state.busy = true;
   state.keepGoing = true;
+  state.stage = UpdateStage::kUntouched;
+  state.stopNoticed = false;
   frontEnd.SetProgress(0);
   frontEnd.SetConnectLabel(KeepConnectedLabel(state.productName));
   state.settingsFilePath = SettingsFilePathFor(state);

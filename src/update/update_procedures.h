@@ -50,6 +50,9 @@ inline constexpr int32_t kUpdateNoBootLoader = -112;
 inline constexpr int32_t kUpdateNotSupported = -120;
 inline constexpr int32_t kUpdateWrongDevice = -121;
 inline constexpr int32_t kUpdateBatteryLow = -130;
+// The new firmware went in, then the line died before the settings were back: the settings file
+// is kept for the next run.
+inline constexpr int32_t kUpdateSettingsNotRestored = -150;
 
 // The single bytes the reader takes while the sensor is being updated.
 inline constexpr char kReaderEnterByte = ']';  // after the hand-off

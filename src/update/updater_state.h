@@ -24,6 +24,7 @@
 #include "serial/comm_port_enum.h"
 #include "serial/message_pump.h"
 #include "serial/serial_backend.h"
+#include "update/stop_points.h"
 
 namespace vesk {
 
@@ -64,6 +65,9 @@ struct UpdaterState {
   // Cleared when the user wants the program to stop (the window is closing): the boot-loader
   // host then ends its current operation with -40. RunUpdate sets it at the start of a run.
   std::atomic<bool> keepGoing{true};
+  // How far the run has come, for what a stop does (stop_points.h); RunUpdate resets both.
+  std::atomic<UpdateStage> stage{UpdateStage::kUntouched};
+  bool stopNoticed = false;
   // The build updates digital sensors behind a reader (true) or instruments (false).
   bool digitalSensorMode = false;
   // Service mode ("-rep", `--rep`): another firmware file may be chosen, and a failed settings

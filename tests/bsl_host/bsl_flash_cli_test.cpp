@@ -9,6 +9,8 @@
 #include "bsl/embedded_firmware.h"
 #include "bsl/ti_text.h"
 #include "host_fixture.h"
+#include "models/instrument_kinds.h"
+#include "models/instrument_model.h"
 #include "support/cli_runner.h"
 
 namespace vesk::test {
@@ -51,11 +53,25 @@ class BslFlashCli : public testing::Test {
     return events;
   }
 
-  // What the device was sent apart from the carriage returns that ask what answers.
+  // What the device was sent apart from the questions that ask what answers (carriage returns
+  // and "get -ver", which change nothing).
   std::string ReceivedBesidesQuestions() const {
     std::string received = server->Received();
+    for (size_t at; (at = received.find("get -ver")) != std::string::npos;) {
+      received.erase(at, 8);
+    }
     std::erase(received, '\r');
     return received;
+  }
+
+  // An instrument running its own firmware, its boot loader behind "boot OIEM".
+  void StartInstrument(const std::string& kind) {
+    sim::CommandLineDeviceConfig config = *sim::InstrumentPreset(kind);
+    auto boot = sim::BootloaderOptionsForRow(FindDeviceTypeByCode(config.versionWord));
+    boot.restartTime = std::chrono::milliseconds(100);
+    server = std::make_unique<sim::DeviceServer>(
+        std::make_unique<sim::InstrumentModel>(std::move(config), std::move(boot)));
+    server->Start();
   }
 
   TempDir dir;
@@ -338,6 +354,101 @@ TEST_F(BslFlashCli, RunningFirmwareIsRewrittenOnlyWithForce) {
   EXPECT_EQ(FlashDifferences(image), std::vector<std::string>{});
   const auto events = Events(run.out);
   EXPECT_EQ(events.back()["restart"], "command-line");
+}
+
+// Instruments ignore a bare carriage return but answer their command line: a running one is
+// never taken for a silent line, and another kind's is not rewritten even with --force.
+TEST_F(BslFlashCli, RunningInstrumentsAreNotRewritten) {
+  struct Case {
+    const char* kind;
+    const char* told;  // how the dry run names the device
+  };
+  const Case cases[] = {
+      {"rp", "a RJ8 Pro (RP 1.12)"},
+      {"qk37", "a Solvane QK-37 (QK37 2.10)"},
+      {"sx", "a Stomavex (SX 1.20)"},
+      {"hyig", "a Hygrelle IG (HYIG 1.05)"},
+      {"siphorax", "a Siphorax (SIPHORAX 1.00)"},
+      {"br4", "a Brinel 4 (BR4 2.10)"},
+      {"pl", "a Pelmirat (PL 1.35)"},
+      {"ktp", "a Brinel KTP (KTP 1.30)"},
+      {"paltrix", "a paltrix (PALTRIX 1.00)"},
+      {"tri", "a Twinring Infiltrometer (TRI 1.10)"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, {"--force"}, {"--dry-run"}}) {
+      SCOPED_TRACE(std::string(c.kind) + " " + (extra.empty() ? "" : extra[0]));
+      StartInstrument(c.kind);
+      std::vector<std::string> args = {"bsl-flash", "--port", server->portPath(), "--log",
+                                       dir.File("log")};
+      args.insert(args.end(), extra.begin(), extra.end());
+      const CliRun run = cli.Run(args);
+      EXPECT_EQ(run.status, 15) << run.out << run.err;
+      EXPECT_NE(run.out.find("The device's own firmware answers on " + server->portPath() + ": " +
+                             c.told),
+                std::string::npos)
+          << run.out;
+      EXPECT_NE(run.err.find("is " + std::string(c.told) +
+                             ", but the image OMB-3 3.26 is for the Digital Sensor (device type "
+                             "10)"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find("Nothing answered"), std::string::npos);
+      EXPECT_EQ(ReceivedBesidesQuestions(), "") << "only questions may reach the device";
+      server->WithModel<sim::InstrumentModel>([&](sim::InstrumentModel& d) {
+        EXPECT_EQ(d.bootLoader().mode(), sim::BootloaderMode::kApplication);
+        EXPECT_EQ(d.bootLoader().flash().erasedSegments().size(), 0u);
+        return 0;
+      });
+      server.reset();
+    }
+  }
+}
+
+// The device's own kind: rewritten with --force only; another kind with --any-device-type too.
+TEST_F(BslFlashCli, InstrumentOfTheImagesKindIsRewrittenWithForce) {
+  DeviceDescriptor sx;
+  BuildDeviceDescriptor(FindDeviceTypeByCode("SX"), kVersionNotAsked, sx);
+  char text[160];
+  std::snprintf(text, sizeof text, "@%X\n31 40 00 31 B2 40 80 5A\n@FFFE\n%02X %02X\nq\n",
+                static_cast<unsigned>(sx.flashStart), static_cast<unsigned>(sx.flashStart & 0xFF),
+                static_cast<unsigned>(sx.flashStart >> 8));
+  const std::string file = dir.File("SX 1.21.txt");
+  WriteFile(file, text);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"own kind, no --force", {"--firmware", file}, 13, "The device's own firmware answers on "},
+      {"own kind, --force", {"--firmware", file, "--force"}, 0, "Successfully updated firmware"},
+      {"another kind, --any-device-type without --force",
+       {"--any-device-type"},
+       13,
+       "give --force to rewrite it anyway"},
+      {"another kind, --force --any-device-type",
+       {"--force", "--any-device-type"},
+       0,
+       "Successfully updated firmware"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartInstrument("sx");
+    std::vector<std::string> args = {"bsl-flash", "--port", server->portPath(), "--log",
+                                     dir.File("log")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun run = cli.Run(args);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
+    server->WithModel<sim::InstrumentModel>([&](sim::InstrumentModel& d) {
+      EXPECT_EQ(d.firmwareStarts(), c.status == 0 ? 1 : 0);
+      return 0;
+    });
+    server.reset();
+  }
 }
 
 // Firmware without a reset vector does not start: the device comes back in its boot loader.

@@ -59,6 +59,46 @@ TEST(CliFrontEnd, QuestionsAreAnsweredOnTheTerminalByYesOrCancelled) {
   }
 }
 
+// OK to "Wrong Device" writes this firmware into another kind of device: --yes never says it.
+TEST(CliFrontEnd, OnlyItsOwnOptionWritesAnotherKindOfDevice) {
+  struct Case {
+    const char* name;
+    CliFrontEnd::Options options;
+    const char* typed;
+    int result;
+    const char* by;
+  };
+  const Case cases[] = {
+      {"--yes", {true, false, false, false}, "", -40, "--yes"},
+      {"--yes on a terminal", {true, true, false, false}, "ok\n", -40, "--yes"},
+      {"--allow-other-device", {false, false, false, true}, "", 1, "--allow-other-device"},
+      {"--yes --allow-other-device", {true, false, false, true}, "", 1, "--allow-other-device"},
+      {"typed ok", {false, true, false, false}, "ok\n", 1, "terminal"},
+      {"no terminal", {false, false, false, false}, "", -40, "no terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    std::istringstream in(c.typed);
+    ProgressOutput output(OutputMode::kJson, out, err);
+    CliFrontEnd ui(output, in, err, c.options);
+    EXPECT_EQ(ui.Ask("Load it anyway?", kCaptionWrongDevice), c.result);
+    const auto events = Events(out.str());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["answer"], c.result == 1 ? "ok" : "cancel");
+    EXPECT_EQ(events.back()["by"], c.by);
+    if (std::string(c.by) == "--yes") {
+      EXPECT_NE(out.str().find("Run again with --allow-other-device"), std::string::npos);
+    }
+  }
+  // Every other question is still answered by --yes.
+  std::ostringstream out, err;
+  std::istringstream in;
+  ProgressOutput output(OutputMode::kLines, out, err);
+  CliFrontEnd ui(output, in, err, {true, false, false, false});
+  EXPECT_EQ(ui.Ask("Are you sure?", kCaptionNewerFirmware), 1);
+}
+
 TEST(CliFrontEnd, NoTerminalSaysSoInText) {
   std::ostringstream out, err;
   std::istringstream in;
@@ -136,6 +176,9 @@ TEST(UpdateExitCode, EachWayAnUpdateEnds) {
       {-21, kCaptionFirmware, false, false, true, kUpdateExitFirmwareBad},
       {-65, kCaptionDataErase, false, false, true, kUpdateExitDataErase},
       {-21, kCaptionConnection, false, false, true, kUpdateExitConnection},
+      // The new firmware went in, then the line died: the settings file waits for the next run.
+      {-150, kCaptionConnection, true, false, true, kUpdateExitSettingsNotRestored},
+      {-150, kCaptionConnection, false, false, true, kUpdateExitSettingsNotRestored},
   };
   for (const ExitCase& c : cases) {
     EXPECT_EQ(UpdateExitCode(c.result, c.caption, c.settingsProblem, c.stopped, c.eraseStarted),

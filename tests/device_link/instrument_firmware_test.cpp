@@ -18,6 +18,7 @@ TEST_F(LinkOnSim, NewFirmwareStartsWithItsDefaultsAfterTheBootLoader) {
       std::make_unique<sim::InstrumentModel>(std::move(*config), boot));
   server->Start();
 
+  // Its firmware runs, so only --force rewrites it.
   CliRunner cli(dir);
   // Its firmware runs and answers an empty line with its prompt: only --force rewrites it.
   const CliRun run = cli.Run({"bsl-flash", "--port", server->portPath(), "--device-type", "15",

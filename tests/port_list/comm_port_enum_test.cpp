@@ -46,6 +46,26 @@ TEST(CommPortEnum, SortsByNumberAndMarksHeldPortsBusy) {
   EXPECT_FALSE(WasOpened(system, "COM2")) << "no probing without find-all";
 }
 
+// A port this user may not open is no busy port: the list says which, listed or probed.
+TEST(CommPortEnum, APortClosedToThisUserSaysNoPermission) {
+  FakePortLister system;
+  system.Add("COM3", "COM3 USB Serial Port", 3, Open::kDenied);
+  system.Add("COM4", "COM4 USB Serial Port", 4, Open::kBusy);
+  system.opens["COM5"] = Open::kDenied;
+  std::vector<CommPortEntry> entries;
+  CommPortEnum(nullptr, entries, 16, true, system);
+  ASSERT_GE(entries.size(), 3u);
+  EXPECT_EQ(entries[0].description, "COM3 USB Serial Port (no permission)");
+  EXPECT_TRUE(entries[0].busy);
+  EXPECT_TRUE(entries[0].denied);
+  EXPECT_EQ(entries[1].description, "COM4 USB Serial Port (busy)");
+  EXPECT_FALSE(entries[1].denied);
+  const auto probed = std::find_if(entries.begin(), entries.end(),
+                                   [](const CommPortEntry& e) { return e.name == "COM5"; });
+  ASSERT_NE(probed, entries.end());
+  EXPECT_EQ(probed->description, "COM5 Communications Port (no permission)");
+}
+
 TEST(CommPortEnum, FindAllAppendsProbedPortsAfterTheSortedOnes) {
   FakePortLister system;
   system.Add("COM12", "COM12 USB Serial Port", 12);

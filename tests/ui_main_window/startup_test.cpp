@@ -2,6 +2,7 @@
 // list.
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +85,33 @@ TEST(StartupTest, TextsNameTheBuildsProduct) {
       "/Norquil/VeskBSL/OMB-3 Rain Gauge Firmware Updater.errors.txt"));
   EXPECT_EQ(window.log()->level(), kLogDetail);
   window.close();
+}
+
+// Factory mode reaches "Dump Firmware Image..." by its keys although the menu never shows it;
+// other modes do not.
+TEST(StartupTest, FactoryModeDumpsTheImageByItsKeys) {
+  for (const bool factory : {true, false}) {
+    SCOPED_TRACE(factory);
+    ResetStoredValues({});
+    WindowFakes fakes;
+    TfrmMain window(FakeOptions(
+        fakes, factory ? std::vector<std::string>{"-factory"} : std::vector<std::string>{}));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_FALSE(window.DumpFirmwareImage1->isVisible());
+    QString title;
+    QTimer::singleShot(300, [&title] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        title = dialog->windowTitle();
+        dialog->close();
+      }
+    });
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    QTest::qWait(500);
+    EXPECT_EQ(title, factory ? QString("Save Firmware Image") : QString());
+    window.close();
+  }
 }
 
 TEST(StartupTest, StoredValuesComeBackAndAreWrittenAtClose) {

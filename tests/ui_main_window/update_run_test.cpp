@@ -1,7 +1,9 @@
 // A run of the update from the window: the worker thread, the boxes it asks for, the close
 // guard, and the window's state before, during and after.
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,6 +275,54 @@ TEST_F(UpdateRunTest, AFailedRunLeavesTheWindowReadyAndHintsAtPermissions) {
       EXPECT_NE(hints.back().text.find("/dev/ttyUSB0"), std::string::npos);
       EXPECT_NE(hints.back().text.find("\"dialout\" group"), std::string::npos);
     }
+    window->close();
+  }
+}
+
+// A port this user may not open: Start says how to get in, and no run reports it as a port
+// in use by another application.
+TEST_F(UpdateRunTest, StartOnAPortClosedToThisUserShowsThePermissionHintFirst) {
+  fakes_.permissionDenied = true;
+  std::atomic<bool> ran{false};
+  auto window = ShowWindow([&](const UpdateRequest&, UpdateFrontEnd&) {
+    ran = true;
+    return UpdateRunResult{-20};
+  });
+  EXPECT_EQ(RunToEnd(*window), -20);
+  EXPECT_FALSE(ran);
+  const auto hints = answerer_.WithCaption("Comm Port Permission");
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_NE(hints.back().text.find("\"dialout\" group"), std::string::npos);
+  EXPECT_TRUE(answerer_.WithCaption("Connection Error").empty());
+  EXPECT_TRUE(window->btnStart->isEnabled());
+  window->close();
+}
+
+// While the port list is open, Return and Escape act on the list: no run starts and the window
+// stays.
+TEST_F(UpdateRunTest, KeysInTheOpenPortListActOnTheListOnly) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    std::atomic<bool> ran{false};
+    auto window = ShowWindow([&](const UpdateRequest&, UpdateFrontEnd&) {
+      ran = true;
+      return UpdateRunResult{1};
+    });
+    QApplication::setActiveWindow(window.get());
+    window->cbCommPort->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->cbCommPort->view()->isVisible(); }, 2000));
+    QAbstractItemView* list = window->cbCommPort->view();
+    const int before = window->cbCommPort->currentIndex();
+    const int highlighted = before == 0 ? 1 : 0;
+    list->setCurrentIndex(window->cbCommPort->model()->index(highlighted, 0));
+    // The open list has the keyboard.
+    QTest::keyClick(list, key);
+    QTest::qWait(300);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(list->isVisible());
+    // Return picks the highlighted port; Escape leaves the choice as it was.
+    EXPECT_EQ(window->cbCommPort->currentIndex(), key == Qt::Key_Return ? highlighted : before);
     window->close();
   }
 }

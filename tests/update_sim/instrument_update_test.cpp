@@ -86,6 +86,120 @@ class InstrumentUpdateTest : public ::testing::Test {
   std::unique_ptr<RecordingFrontEnd> ui_;
 };
 
+// A file of another kind opened in service mode: the message names the kind the file is for
+// and the kind that was found, and nothing is written unless the question is answered OK.
+TEST_F(InstrumentUpdateTest, WrongDeviceMessageNamesBothKinds) {
+  state_.factoryMode = true;
+  state_.repMode = true;
+  const UpdateOutcome outcome = Run([this](RecordingFrontEnd& ui) {
+    ui.defaultAnswer = false;
+    state_.bslHost->image.imageDeviceType = FindDeviceTypeByCode("BR4");
+  });
+  EXPECT_EQ(outcome.result, kUpdateWrongDevice);
+  ASSERT_EQ(ui_->boxes.size(), 1u);
+  EXPECT_EQ(ui_->boxes[0].caption, "Wrong Device");
+  EXPECT_EQ(ui_->boxes[0].text,
+            "The RJ8 Pro Firmware Updater expected to find a Brinel 4;\nhowever, it found a RJ8 "
+            "Pro.\n\nThis updater can not update a RJ8 Pro.\n\n[Factory Mode Override: Click OK "
+            "to load FW anyway]");
+  WithDevice([](sim::InstrumentModel& d) { EXPECT_EQ(d.firmwareStarts(), 0); });
+}
+
+// A stop asked for before "boot OIEM" leaves the instrument as it was; one asked for once the
+// new firmware is in lets the run finish the restore, the clock and the data erase first.
+TEST_F(InstrumentUpdateTest, StopRequestsActAtTheSafePoints) {
+  struct Case {
+    const char* stopAtStatus;
+    int32_t result;
+    int firmwareStarts;
+  };
+  const Case cases[] = {
+      {"Saving settings for this RJ8 Pro...", kUpdateCancelled, 0},
+      {"Checking new firmware...", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAtStatus);
+    NewInstrument();
+    const UpdateOutcome outcome = Run([&](RecordingFrontEnd& ui) {
+      ui.onStatus = [&ui, &c](const std::string& text) {
+        if (text == c.stopAtStatus) {
+          ui.keepGoing = false;
+        }
+      };
+    });
+    EXPECT_EQ(outcome.result, c.result);
+    WithDevice([&](sim::InstrumentModel& d) {
+      EXPECT_EQ(d.firmwareStarts(), c.firmwareStarts);
+      EXPECT_EQ(d.bootLoader().mode(), sim::BootloaderMode::kApplication);
+    });
+    if (c.result < 0) {
+      ASSERT_EQ(ui_->boxes.size(), 1u);
+      EXPECT_EQ(ui_->boxes[0].caption, "Update Stopped");
+      EXPECT_EQ(ui_->boxes[0].text,
+                "Stopped on request before anything was changed: the RJ8 Pro keeps its firmware "
+                "and settings.\n\nPress Start (or run veskbsl-cli update) again to update it.");
+      EXPECT_EQ(
+          std::count(ui_->statuses.begin(), ui_->statuses.end(), "Starting the firmware loader..."),
+          0);
+    } else {
+      EXPECT_TRUE(ui_->boxes.empty());
+      EXPECT_EQ(std::count(ui_->statuses.begin(), ui_->statuses.end(),
+                           "Stop requested: the new firmware is in, finishing the restore "
+                           "first..."),
+                1);
+      EXPECT_EQ(ui_->statuses.back(), outcome.successText);
+    }
+  }
+}
+
+// The cable pulled once the new firmware is in: the run stops trying at once (no clock, no
+// data erase), keeps the settings file and says where it is.
+TEST_F(InstrumentUpdateTest, LineDeadAfterTheNewFirmwareEndsTheRunWithTheSettingsKept) {
+  struct Case {
+    const char* name;
+    const char* pullAtStatus;  // nullptr: when the bar reaches 92, before reconnecting
+  };
+  const Case cases[] = {
+      {"before reconnecting", nullptr},
+      {"while restoring", "Restoring settings..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstrument();
+    auto pull = [this] {
+      server_->WithModel<PluggableModel>([](PluggableModel& p) {
+        p.UnplugAfter(0);
+        return 0;
+      });
+    };
+    const UpdateOutcome outcome = Run([&](RecordingFrontEnd& ui) {
+      ui.onStatus = [&](const std::string& text) {
+        if (c.pullAtStatus != nullptr && text == c.pullAtStatus) {
+          pull();
+        }
+      };
+      ui.onProgress = [&](int position) {
+        if (c.pullAtStatus == nullptr && position == kProgressAfterUpload) {
+          pull();
+        }
+      };
+    });
+    EXPECT_EQ(outcome.result, kUpdateSettingsNotRestored);
+    EXPECT_TRUE(outcome.settingsFileKept);
+    ASSERT_FALSE(ui_->boxes.empty());
+    EXPECT_EQ(ui_->boxes.back().caption, "Connection Error");
+    EXPECT_NE(
+        ui_->boxes.back().text.find("Your RJ8 Pro stopped answering on Comm Port \"" +
+                                    state_.PortDescription() + "\" after its new firmware went in"),
+        std::string::npos)
+        << ui_->boxes.back().text;
+    EXPECT_NE(ui_->boxes.back().text.find("The settings are kept in " + outcome.settingsFilePath),
+              std::string::npos);
+    EXPECT_EQ(std::count(ui_->statuses.begin(), ui_->statuses.end(), "Erasing old data..."), 0);
+    WithDevice([](sim::InstrumentModel& d) { EXPECT_EQ(d.firmwareStarts(), 1); });
+  }
+}
+
 TEST_F(InstrumentUpdateTest, FullRunRestoresTheSettingsAndErasesTheData) {
   const std::map<std::string, std::string> before = config_.settings;
   const UpdateOutcome outcome = Run();

@@ -349,6 +349,59 @@ TEST_F(SensorUpdateTest, ImageTheSensorCannotTakeIsRefusedBeforeAnythingIsErased
   EXPECT_TRUE(outcome.settingsFileKept);
 }
 
+// A stop asked for at each stage of the run: before the first erase the sensor is left as it
+// was; while erasing the host stops between blocks; once the new firmware is in, the run says it
+// finishes the restore first and does so.
+TEST_F(SensorUpdateTest, StopRequestsActAtTheSafePoints) {
+  struct Case {
+    const char* stopAtStatus;
+    int32_t result;
+    const char* caption;  // of the box shown; "" for none
+    const char* text;
+    bool untouched;
+  };
+  const Case cases[] = {
+      {"Saving settings for this digital sensor...", kUpdateCancelled, "Update Stopped",
+       "Stopped on request before anything was changed: the OMB-3 Rain Gauge keeps its firmware "
+       "and settings.\n\nPress Start (or run veskbsl-cli update) again to update it.",
+       true},
+      {"Erasing firmware memory...", kUpdateCancelled, "Firmware Erase Error",
+       "Stopped on request while the firmware was being replaced: the OMB-3 Rain Gauge has no "
+       "working firmware now; its firmware loader waits, and its saved settings are "
+       "kept.\n\nPress Start (or run veskbsl-cli update) again to finish the update.",
+       false},
+      {"Checking new firmware...", 1, "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAtStatus);
+    server_.reset();
+    device_.reset();
+    const UpdateOutcome outcome = Run([&](RecordingFrontEnd& ui) {
+      ui.onStatus = [&ui, &c](const std::string& text) {
+        if (text == c.stopAtStatus) {
+          ui.keepGoing = false;
+        }
+      };
+    });
+    EXPECT_EQ(outcome.result, c.result);
+    if (c.caption[0] != '\0') {
+      ASSERT_EQ(ui_->boxes.size(), 1u);
+      EXPECT_EQ(ui_->boxes[0].caption, c.caption);
+      EXPECT_EQ(ui_->boxes[0].text, c.text);
+      EXPECT_TRUE(outcome.settingsFileKept);
+    } else {
+      EXPECT_TRUE(ui_->boxes.empty()) << ui_->boxes[0].text;
+      EXPECT_NE(std::find(ui_->statuses.begin(), ui_->statuses.end(),
+                          "Stop requested: the new firmware is in, finishing the restore "
+                          "first..."),
+                ui_->statuses.end());
+      EXPECT_NE(std::find(ui_->statuses.begin(), ui_->statuses.end(), "Restoring settings..."),
+                ui_->statuses.end());
+    }
+    WithDevice([&](sim::SensorReaderModel& d) { EXPECT_EQ(Untouched(d), c.untouched); });
+  }
+}
+
 TEST_F(SensorUpdateTest, SensorAlreadyInItsBootLoaderIsUpdatedWithoutSavingOrAsking) {
   config_.sensor.bootLoader.start = sim::BootloaderMode::kConnected;
   const UpdateOutcome outcome = Run();

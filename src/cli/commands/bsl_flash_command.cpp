@@ -61,12 +61,24 @@ std::string Speeds(const LineProbe& probe) {
   return std::to_string(probe.baud) + " baud";
 }
 
+// The kind a running firmware named, for people: "a Stomavex (SX 1.20)".
+std::string RunningKind(const LineProbe& probe) {
+  if (probe.deviceType == kDeviceTypeNotTold) {
+    return "a device that did not say its kind";
+  }
+  if (probe.deviceType == kUnknownDeviceType) {
+    return "a device this program does not know (\"" + probe.versionLine + "\")";
+  }
+  return std::string("a ") + DeviceTypeRowOf(probe.deviceType).displayName + " (" +
+         probe.versionLine + ")";
+}
+
 // What answered, for people.
 std::string Answered(const LineProbe& probe, const std::string& port) {
   switch (probe.answer) {
     case LineAnswer::kCommandLine:
-      return "The device's own firmware answers on " + port + " (its command line, " +
-             Speeds(probe) + ")";
+      return "The device's own firmware answers on " + port + ": " + RunningKind(probe) +
+             " (its command line, " + Speeds(probe) + ")";
     case LineAnswer::kBootLoaderWaiting:
       return "A VeskBSL boot loader waits for a connection on " + port + " (" + Speeds(probe) + ")";
     case LineAnswer::kBootLoaderConnected:
@@ -129,6 +141,9 @@ CLI::App* BslFlashCommand::Register(CLI::App& app) {
   sub->add_flag("--force", force_,
                 "Rewrite a device whose own firmware answers (its settings are not saved; "
                 "update saves and restores them)");
+  sub->add_flag("--any-device-type", anyDeviceType_,
+                "Rewrite a device whose firmware names another kind than the image is for "
+                "(also needs --force; the device may not work afterwards)");
   sub->add_flag("--json", json_, "Print one JSON object per line (events) instead of text");
   AddLogOption(*sub, logPath_);
   sub->footer(
@@ -141,7 +156,9 @@ CLI::App* BslFlashCommand::Register(CLI::App& app) {
       "device's memory map (nothing was sent); 11 nothing answered on the port; 12 "
       "transmission errors while erasing or writing; 13 the device's own firmware answers "
       "(not rewritten without --force); 14 the firmware was written, but the device restarted "
-      "into its boot loader; 100 and above: the command line could not be read.");
+      "into its boot loader; 15 the device's firmware names another kind of device than the "
+      "image is for (not rewritten without --any-device-type); 100 and above: the command line "
+      "could not be read.");
   return sub;
 }
 
@@ -235,10 +252,27 @@ int BslFlashCommand::Run() {
     return tellUser("probe", probe.opened, kFlashExitPort,
                     PortOpenFailureText(port_, probe.opened, host.lastOpenError));
   }
-  output.Event("probe", {{"answered", LineAnswerName(probe.answer)}, {"baud", probe.baud}});
+  nlohmann::json probed = {{"answered", LineAnswerName(probe.answer)}, {"baud", probe.baud}};
+  if (probe.deviceType != kDeviceTypeNotTold) {
+    probed["deviceType"] = probe.deviceType;
+    probed["version"] = probe.versionLine;
+  }
+  output.Event("probe", probed);
   output.StepDone("probe", Answered(probe, port_));
 
   const bool firmwareRuns = probe.answer == LineAnswer::kCommandLine;
+  // Another kind's firmware in the device: this image would leave it without working firmware.
+  const bool otherDeviceType = firmwareRuns && probe.deviceType != kDeviceTypeNotTold &&
+                               probe.deviceType != row && !anyDeviceType_;
+  auto refuseOtherDeviceType = [&] {
+    return tellUser("probe", 0, kFlashExitOtherDeviceType,
+                    "The device on " + port_ + " is " + RunningKind(probe) + ", but the image " +
+                        image + " is for the " + deviceName + " (device type " +
+                        std::to_string(row) +
+                        "): it would leave the device without working firmware.\nNothing was "
+                        "sent to the device. Use the firmware file of the device's own kind, or "
+                        "give --any-device-type (with --force) if you are certain.");
+  };
   auto refuseRunningFirmware = [&] {
     return tellUser("probe", 0, kFlashExitFirmwareRuns,
                     "The device's own firmware answers on " + port_ +
@@ -264,6 +298,9 @@ int BslFlashCommand::Run() {
       return tellUser("probe", kBslNoAnswer, kFlashExitNothingAnswered,
                       ExplainFlashFailure(FlashStep::kConnect, kBslNoAnswer, port_).message);
     }
+    if (otherDeviceType) {
+      return refuseOtherDeviceType();
+    }
     if (firmwareRuns && !force_) {
       return refuseRunningFirmware();
     }
@@ -271,8 +308,16 @@ int BslFlashCommand::Run() {
     output.Event("done", {{"dryRun", true}});
     return 0;
   }
+  if (otherDeviceType) {
+    return refuseOtherDeviceType();
+  }
   if (firmwareRuns && !force_) {
     return refuseRunningFirmware();
+  }
+  if (firmwareRuns) {
+    // The firmware's answers to the probe's questions ("ERROR" from one that does not know
+    // "get -ver") say nothing about how it takes "boot".
+    line.Forget();
   }
   const auto began = std::chrono::steady_clock::now();
 

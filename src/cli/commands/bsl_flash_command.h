@@ -3,9 +3,12 @@
 // flash, upload the image, write the vectors and let the device restart.
 //
 // Before anything is sent the image is checked against the device type's memory map, and the
-// line is asked (with a carriage return, which changes nothing) what answers: a device whose own
-// firmware answers is running, and is only rewritten with --force (its settings would be lost;
-// `update` keeps them). After the vectors the device must come back with its own command line.
+// line is asked what answers (a carriage return, and "get -ver" when that goes unanswered: neither
+// changes anything): a device whose own firmware answers is running, and is only rewritten with
+// --force (its settings would be lost; `update` keeps them). A firmware that names its kind is
+// checked against the image's device type; another kind is not rewritten, even with --force,
+// unless --any-device-type is given too. After the vectors the device must come back with its own
+// command line.
 // --dry-run stops after the check and the question and says what would be erased and written.
 //
 // Exit status:
@@ -23,6 +26,7 @@
 //   12  transmission errors: the line garbled commands while erasing or writing
 //   13  the device's own firmware answers: not rewritten without --force
 //   14  the firmware was written, but the device restarted into its boot loader
+//   15  the device's firmware names another kind of device than the image is for (nothing sent)
 //  100 and above: the command line could not be read (from the option parser)
 #pragma once
 
@@ -45,6 +49,7 @@ inline constexpr int kFlashExitNothingAnswered = 11;
 inline constexpr int kFlashExitLineErrors = 12;
 inline constexpr int kFlashExitFirmwareRuns = 13;
 inline constexpr int kFlashExitNoRestart = 14;
+inline constexpr int kFlashExitOtherDeviceType = 15;
 
 class BslFlashCommand : public Subcommand {
  public:
@@ -59,6 +64,7 @@ class BslFlashCommand : public Subcommand {
   bool json_ = false;
   bool dryRun_ = false;
   bool force_ = false;
+  bool anyDeviceType_ = false;
   std::string logPath_;
 };
 

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "bsl/build_constants.h"
+#include "update/updater_state.h"
 #include "web/version_check.h"
 #include "web/web_host.h"
 
 namespace vesk::cli {
 namespace {
-
-// The version file of this build's product on the maker's web service.
-constexpr char kBuildVersionFinderPath[] = "/versionfinder/OMB3-Firmware.txt";
 
 void PrintJson(const VersionCheck& check, uint32_t current) {
   nlohmann::json out = {{"current", current}};
@@ -62,8 +60,12 @@ CLI::App* CheckUpdateCommand::Register(CLI::App& app) {
 
 int CheckUpdateCommand::Run() {
   const uint32_t current = static_cast<uint32_t>(kBuildImageVersion);
+  // The version file of this build's product, as the window asks it (the sensor type's in a
+  // digital-sensor build, the instrument kind's in an instrument build).
+  UpdaterState build;
+  ApplyBuildConfiguration(build);
   const VersionCheck check =
-      FetchVersionFile(ConfiguredWebHost(), kBuildVersionFinderPath, current);
+      FetchVersionFile(ConfiguredWebHost(), build.versionFinderPath, current);
   if (json_) {
     PrintJson(check, current);
   } else if (check.code < 0) {

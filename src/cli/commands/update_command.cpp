@@ -87,7 +87,12 @@ CLI::App* UpdateCommand::Register(CLI::App& app) {
   sub->add_flag("--rep", rep_,
                 "Service mode: a failed settings save or a refused version may be overridden");
   sub->add_flag("--factory", factory_, "Factory mode (includes service mode)");
-  sub->add_flag("--yes", yes_, "Answer OK to every question");
+  sub->add_flag("--yes", yes_,
+                "Answer OK to every question but the one that writes another kind of device's "
+                "firmware");
+  sub->add_flag("--allow-other-device", allowOtherDevice_,
+                "Factory mode: answer OK when the device is of another kind than the firmware "
+                "is for (writes this firmware into it)");
   sub->add_option("--new-serial", newSerial_,
                   "Instrument builds, factory mode: give the instrument this serial number; "
                   "needs --factory")
@@ -145,6 +150,7 @@ int UpdateCommand::Run() {
 
   CliFrontEnd::Options options;
   options.yes = yes_;
+  options.allowOtherDevice = allowOtherDevice_;
   options.terminal = StdinIsTerminal();
   options.beep = true;
   CliFrontEnd frontEnd(

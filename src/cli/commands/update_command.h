@@ -21,6 +21,7 @@ class UpdateCommand : public Subcommand {
   bool rep_ = false;
   bool factory_ = false;
   bool yes_ = false;
+  bool allowOtherDevice_ = false;
   std::string newSerial_;
   bool dontEraseData_ = false;
   bool json_ = false;

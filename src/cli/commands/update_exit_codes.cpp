@@ -46,6 +46,8 @@ int UpdateExitCode(int32_t result, const std::string& caption, bool settingsProb
       return kUpdateExitNotSupported;
     case kUpdateBatteryLow:
       return kUpdateExitBatteryLow;
+    case kUpdateSettingsNotRestored:
+      return kUpdateExitSettingsNotRestored;
     default:
       break;
   }

@@ -144,6 +144,8 @@ class TfrmMain : public QMainWindow {
   std::string caption_;
   bool shown_ = false;
   bool closeConfirmed_ = false;
+  // Start found the chosen port closed to this user and said so instead of running.
+  bool permissionToldAtStart_ = false;
 
   std::unique_ptr<VeskLog> log_;
   std::unique_ptr<SerialBackend> hostBackend_;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
 
 #include "bsl/bsl_host.h"
@@ -82,6 +83,10 @@ void TfrmMain::FormShow() {
   if (state_.factoryMode) {
     PromptforSerialNumber1->setVisible(true);
     DontEraseData1->setVisible(true);
+    // "Dump Firmware Image..." stays out of the menu; factory mode reaches it by its keys,
+    // which a hidden menu item does not take.
+    connect(new QShortcut(DumpFirmwareImage1->shortcut(), this), &QShortcut::activated, this,
+            &TfrmMain::DumpFirmwareImage1Click);
     if (state_.digitalSensorMode) {
       N3->setVisible(true);
       Set1->setVisible(true);

@@ -13,6 +13,7 @@
 #include "ui/main_window/qt_front_end.h"
 #include "ui/main_window/tfrm_main.h"
 #include "ui/main_window/user_texts.h"
+#include "update/update_procedures.h"
 
 namespace vesk {
 
@@ -69,6 +70,16 @@ void TfrmMain::timerStartTimer() {
   setCursor(Qt::WaitCursor);
 
   JoinWorker();
+  // A port this user may not open: say how to get in before anything else is tried (the run
+  // would only report the port as in use by another application).
+  permissionToldAtStart_ = options_.portPermissionDenied && !state_.commPortName.empty() &&
+                           options_.portPermissionDenied(state_.commPortName);
+  if (permissionToldAtStart_) {
+    TellUser(PortPermissionText(PortDevicePath(state_.commPortName)), "Comm Port Permission",
+             MessageStyle::kError);
+    FinishUpdate(UpdateRunResult{kUpdateNoConnection});
+    return;
+  }
   const UpdateRequest request = MakeUpdateRequest();
   UpdateRunner runner = options_.runUpdate;
   workerDone_.store(false);
@@ -98,7 +109,7 @@ void TfrmMain::FinishUpdate(const UpdateRunResult& run) {
   const bool denied =
       run.portDenied || (options_.portPermissionDenied && !state_.commPortName.empty() &&
                          options_.portPermissionDenied(state_.commPortName));
-  if (result < 0 && denied) {
+  if (result < 0 && denied && !permissionToldAtStart_) {
     TellUser(PortPermissionText(PortDevicePath(state_.commPortName)), "Comm Port Permission",
              MessageStyle::kError);
   }
