@@ -81,10 +81,14 @@ int32_t SaveSensorSettings(UpdaterState& state, bool foundInBootLoader) {
   if (r != 0) {
     return r;
   }
-  if (foundInBootLoader || !SensorFirmwareAnswers(state)) {
-    // A sensor that an earlier run left without firmware cannot tell its settings, but that
-    // run's file still has them. A sensor whose firmware answers but would not give its
-    // settings is another matter: nobody's file is used for it.
+  const VeskSDI12& sdi = *link.sdi;
+  const bool blankNewFirmware =
+      sdi.sensorVersion == state.updaterFirmwareVersion && TextOf(sdi.sn).empty();
+  if (foundInBootLoader || blankNewFirmware || !SensorFirmwareAnswers(state)) {
+    // A sensor that an earlier run left without firmware, or with the new firmware's blank
+    // state, cannot tell its settings, but that run's file still has them. A sensor whose own
+    // firmware answers but would not give its settings is another matter: nobody's file is
+    // used for it.
     const int32_t taken = TakeEarlierRunsSettings(state);
     if (taken != 0) {
       return taken;
