@@ -91,6 +91,9 @@ void CommandLineDevice::StartNewFirmware() {
     config_.eqnRecords->clear();
   }
   serviceLoggedIn_ = false;
+  if (!config_.newFirmwareVersion.empty()) {
+    config_.versionNumber = config_.newFirmwareVersion;
+  }
 }
 
 namespace {

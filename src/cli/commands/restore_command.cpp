@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/command_failure.h"
+#include "cli/commands/restore_identity.h"
 #include "cli/commands/settings_transfer.h"
 #include "cli/device_options.h"
 #include "device/protocol_codes.h"
@@ -14,6 +15,7 @@
 #include "device/vesk_protocol.h"
 #include "device/vesk_sdi12.h"
 #include "serial/platform_serial_backend.h"
+#include "update/device_settings_file.h"
 
 namespace vesk::cli {
 namespace {
@@ -74,6 +76,9 @@ CLI::App* RestoreCommand::Register(CLI::App& app) {
                   "Give the device this serial number (at most 15 characters) instead of the "
                   "file's; a logger whose file holds a device id keeps its own")
       ->type_name("SN");
+  sub->add_flag("--force", force_,
+                "Send the settings even when the file names another device than the one "
+                "connected (another kind, or another serial number)");
   sub->add_flag("--json", json_,
                 "Print one JSON object: file, type, kind, deviceType, restored and failed (the "
                 "names of the settings), result and complete");
@@ -166,6 +171,16 @@ int RestoreCommand::Run() {
       return refuse({kSettingsExitOther,
                      "The " + KindName(link) + " on " + port_ + " refused the service login."},
                     rc);
+    }
+  }
+  if (!force_) {
+    SavedSettingsFile saved;
+    ReadSavedSettingsFile(file_, &saved);
+    const std::string reason =
+        OtherDeviceReason(saved.owner, AskDeviceWhoItIs(link, sensor_), file_);
+    if (!reason.empty()) {
+      link.DPDisconnect(link.descriptor.needsAccessLogin);
+      return fail({kSettingsExitWrongFile, reason}, proto::kBadAnswer);
     }
   }
 

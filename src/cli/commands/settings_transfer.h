@@ -15,7 +15,8 @@
 //    9  the device keeps no settings this program saves, or is not set up (a logger without a
 //       name)
 //   10  the settings file could not be written (backup) or read (restore)
-//   11  restore: the settings file belongs to another kind of device; nothing was sent
+//   11  restore: the settings file belongs to another kind of device, or names another device
+//       than the one connected (without --force); nothing was sent
 //  100 and above: the command line could not be read (from the option parser)
 #pragma once
 
@@ -45,8 +46,8 @@ inline constexpr const char* kSettingsExitFooter =
     "settings file misses "
     "keys, is cut short or holds values the device cannot take (nothing was sent); 9 the "
     "device keeps no settings this program saves, or is not set up; 10 the settings file could "
-    "not be written or read; 11 the settings file belongs to another kind of device (nothing was "
-    "sent); 100 and above: the command line could not be read.";
+    "not be written or read; 11 the settings file belongs to another kind of device, or to another "
+    "device (nothing was sent); 100 and above: the command line could not be read.";
 
 using SettingsFailure = CommandFailure;
 

@@ -100,6 +100,12 @@ CLI::App* UpdateCommand::Register(CLI::App& app) {
   sub->add_flag("--dont-erase-data", dontEraseData_,
                 "Instrument builds, factory mode: keep the data stored in the instrument; needs "
                 "--factory");
+  sub->add_option("--settings-file", settingsFile_,
+                  "The settings file to restore when the device cannot say who it is (blank in "
+                  "its boot loader after an interrupted update) and several unfinished updates "
+                  "left one; `settings list` shows them")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile);
   sub->add_flag("--json", json_, "Print one JSON object per line (events) instead of text");
   AddLogOption(*sub, logPath_);
   sub->footer(kUpdateExitHelp);
@@ -147,6 +153,7 @@ int UpdateCommand::Run() {
   state.log = &log;
   state.dataFolder = std::filesystem::path(LogPathOrDefault("")).parent_path().string();
   state.commPortName = port_;
+  state.chosenSettingsFile = settingsFile_;
 
   CliFrontEnd::Options options;
   options.yes = yes_;

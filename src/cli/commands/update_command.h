@@ -24,6 +24,7 @@ class UpdateCommand : public Subcommand {
   bool allowOtherDevice_ = false;
   std::string newSerial_;
   bool dontEraseData_ = false;
+  std::string settingsFile_;
   bool json_ = false;
   std::string logPath_;
 };
