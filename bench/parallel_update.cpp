@@ -137,6 +137,14 @@ int main(int argc, char** argv) {
     const double rss = PeakMegabytes();
     std::printf("%5zu  %6.1f  %5.3f  %24.3f  %11.1f  %d of %zu%s\n", count, wall, ratio, cpuShare,
                 rss, updated, count, status == 0 ? "" : " (FAILED)");
+    if (summary.is_object()) {
+      for (const nlohmann::json& row : summary["ports"]) {
+        if (row.value("exit", 0) != 0) {
+          std::printf("       %s: %s\n", row.value("port", "").c_str(),
+                      row.value("result", "").c_str());
+        }
+      }
+    }
     std::fflush(stdout);
     const double ratioTarget = count >= 16 ? 1.1 : 1.05;
     allMet = allMet && status == 0 && (count < 8 || ratio <= ratioTarget) && cpuShare <= 0.2 &&

@@ -13,6 +13,7 @@
 #include "update/front_end.h"
 #include "update/procedure_support.h"
 #include "update/sensor_type_menu.h"
+#include "update/sensor_update_pauses.h"
 #include "update/update_messages.h"
 #include "update/update_procedures.h"
 #include "update/version_window.h"
@@ -64,7 +65,7 @@ int32_t SaveSensorSettings(UpdaterState& state) {
   Vesk_protocol& link = *state.link;
   state.frontEnd->ShowStatus(kStatusSavingSensor);
   WriteReaderByte(state, kReaderLeaveByte);
-  Pause(state, 500);
+  Pause(state, kReaderLeavePauseMs);
   const EarlierSettings earlier = ReadEarlierSettings(state.settingsFilePath);
   const int saved = link.DPSaveInfo(state.settingsFilePath);
   if (saved >= 0) {
@@ -128,7 +129,7 @@ int32_t RewriteSensor(UpdaterState& state) {
   state.progressPosition = static_cast<float>(kProgressUploadStart);
   ui.SetProgress(kProgressUploadStart);
   ui.ShowStatus(kStatusUploading);
-  Pause(state, 100);
+  Pause(state, kBeforeUploadPauseMs);
   r = BSLSendFirmware(host, d.extendedAddresses);
   if (r < 0) {
     return Fail(state, WorkingErrorText(caption, product, r), kCaptionUpload, r);
@@ -178,11 +179,11 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
     return Fail(state, EngineStartErrorText(caption), kCaptionLoader, r);
   }
   WriteReaderByte(state, kReaderEnterByte);
-  Pause(state, 500);
+  Pause(state, kReaderEnterPauseMs);
   const int32_t listening = BSLCheck(host, state.commPortName.c_str(), kBootCheckBaud);
   if (listening == kBslWaiting) {
     WriteReaderByte(state, kReaderResetByte);
-    Pause(state, 1000);
+    Pause(state, kLoaderResetPauseMs);
   }
   const bool loaderActive = listening == kBslActive;
 
@@ -238,7 +239,7 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
   ui.StepProgress(2);
 
   ui.ShowStatus(kStatusChecking);
-  Pause(state, 1000);
+  Pause(state, kBeforeCheckPauseMs);
   r = sdi.SDICheckBinary();
   if (r == kUpdateSensorFirmwareCorrupt) {
     return Fail(state, CorruptFirmwareText(product), kCaptionFirmware, r);
