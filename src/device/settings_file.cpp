@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "device/protocol_codes.h"
+#include "device/settings_owner.h"
 #include "device/vesk_protocol.h"
 
 #ifdef _WIN32
@@ -150,6 +151,7 @@ int WriteInfoFile(Vesk_protocol& link, const std::string& path,
       text = WriteInstrumentInfo(link);
       break;
   }
+  text += OwnerLines(OwnerOfDevice(link, link.clock().Now()));
   const int rc = ReplaceFileAtomically(path, text, beforeRename);
   if (rc < 0) {
     LogWrite(link.log, kLogFailure, kLinkLogSource,

@@ -87,6 +87,14 @@ long CharacterSum(std::string_view text) {
 }  // namespace
 
 int Vesk_protocol::DPSaveInfo(const std::string& path, bool leaveDeviceUnchanged) {
+  const int collected = DPCollectInfo(leaveDeviceUnchanged);
+  if (collected < 0) {
+    return collected;
+  }
+  return DPWriteInfo(path);
+}
+
+int Vesk_protocol::DPCollectInfo(bool leaveDeviceUnchanged) {
   collectResult = 0;
   int rc = proto::kNotAvailable;
   uint32_t mask = 0;
@@ -134,7 +142,11 @@ int Vesk_protocol::DPSaveInfo(const std::string& path, bool leaveDeviceUnchanged
   collectResult = rc < 0 ? rc : proto::kOk;
   settingsValid = 1;
   savedMask = mask;
-  rc = WriteInfoFile(*this, path);
+  return proto::kOk;
+}
+
+int Vesk_protocol::DPWriteInfo(const std::string& path) {
+  const int rc = WriteInfoFile(*this, path);
   if (rc < 0) {
     LogAt(kLogFailure, "DPSaveInfo received error %d trying to save device settings to a temp file",
           rc);

@@ -121,6 +121,10 @@ class Vesk_protocol {
   // otherwise the first error. With `leaveDeviceUnchanged` nothing is written to the device (a
   // Brinel 4's sensor type is not set to 0 first): a backup, not the start of an update.
   int DPSaveInfo(const std::string& path, bool leaveDeviceUnchanged = false);
+  // DPSaveInfo in two steps, for a caller that names the file after the device it collected:
+  // the collecting (1, or DPSaveInfo's error; nothing written), then the file (1 or its error).
+  int DPCollectInfo(bool leaveDeviceUnchanged = false);
+  int DPWriteInfo(const std::string& path);
   // Sends the saved settings back, from memory when DPSaveInfo succeeded in this run, else read
   // from the file at `path`. `newSerialNumber` (may be null) gives the device a serial number.
   // The family's send result (0 or positive on success), -13, or the file's read error.
@@ -164,6 +168,7 @@ class Vesk_protocol {
   // A log line with the link's source tag.
   void LogAt(uint32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
   MessagePump& pump() const { return *pump_; }
+  const WallClock& clock() const { return *clock_; }
 
   // Tests shorten the one-second pause between the attempts of CommandUntilOK.
   void SetRetryPauseForTesting(uint32_t ms) { retryPauseMs_ = ms; }

@@ -244,7 +244,11 @@ TEST_F(SettingsFile, ASaveCutShortBeforeItsRenameLeavesThePreviousFileWhole) {
   EXPECT_EQ(ReadFile(Path()), previous);
 
   EXPECT_EQ(WriteInfoFile(link, Path()), 1);
-  EXPECT_EQ(ReadFile(Path()), WriteLoggerInfo(link.device));
+  // The family's lines, then whose settings they are.
+  const std::string written = ReadFile(Path());
+  EXPECT_EQ(written.rfind(WriteLoggerInfo(link.device), 0), 0u);
+  EXPECT_NE(written.find("\r\nsavedKind=\"Rvan\"\r\nsavedSerialNumber=\"RN20417\"\r\n"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
 }
 

@@ -6,6 +6,7 @@
 #include "cli/device_options.h"
 #include "device/protocol_codes.h"
 #include "device/settings_file.h"
+#include "device/settings_owner.h"
 #include "log/data_folder.h"
 #include "serial/timing.h"
 
@@ -91,16 +92,6 @@ constexpr BitName kInstrumentNames[] = {
     {inst::kHadjTau, "hadj and tau"},
     {inst::kSys, "sys"},
 };
-
-std::string SafeFileWord(const std::string& text) {
-  std::string word;
-  for (char c : text) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.';
-    word.push_back(plain ? c : '_');
-  }
-  return word;
-}
 
 }  // namespace
 
