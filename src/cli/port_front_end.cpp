@@ -1,6 +1,7 @@
 #include "cli/port_front_end.h"
 
 #include "bsl/device_type_table.h"
+#include "device/settings_owner.h"
 #include "device/vesk_protocol.h"
 #include "device/vesk_sdi12.h"
 #include "update/updater_state.h"
@@ -25,7 +26,7 @@ void PortFrontEnd::Learn() {
   }
   const Vesk_protocol& link = *state_.link;
   if (state_.digitalSensorMode) {
-    // Until the sensor has answered, the descriptor is the reader's.
+    // Until the sensor has answered, the descriptor and the link's identity are the reader's.
     const VeskSDI12* sdi = link.sdi.get();
     if (sdi != nullptr && sdi->sensorVersion != 0) {
       progress_.device = state_.productName;
@@ -46,8 +47,10 @@ void PortFrontEnd::Learn() {
     // The first version the device told; after the rewrite it tells the new one.
     versionBefore_ = d.deviceVersion;
   }
-  if (!TextOf(link.device.sn).empty()) {
-    progress_.serial = std::string(TextOf(link.device.sn));
+  // An instrument's serial number is among its settings, as the settings file records it.
+  const std::string serial = OwnerOfDevice(link, std::nullopt).serialNumber;
+  if (!serial.empty()) {
+    progress_.serial = serial;
   }
 }
 
