@@ -118,7 +118,8 @@ void PortConsole::Say(const std::string& text) {
     DrawLocked();
     return;
   }
-  out_ << text << std::endl;
+  // With --json standard output holds nothing but the runs' events and the summary.
+  (mode_ == OutputMode::kJson ? err_ : out_) << text << std::endl;
 }
 
 void PortConsole::Update(size_t index, const PortProgress& progress) {

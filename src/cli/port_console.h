@@ -47,7 +47,8 @@ class PortConsole {
 
   // A complete line of port `index`'s run (what Out and Err hand on).
   void Line(size_t index, bool error, const std::string& text);
-  // A line for everybody, outside the per-port lines (after the table's lines on a terminal).
+  // A line about all ports: above the per-port lines on a terminal, on the error stream with
+  // --json.
   void Say(const std::string& text);
 
   void Update(size_t index, const PortProgress& progress);

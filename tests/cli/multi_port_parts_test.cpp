@@ -143,6 +143,18 @@ TEST(PortConsole, LinesOfTwoPortsNeverMix) {
   EXPECT_EQ(err.str(), "B: Connection Error:\nB:   no answer\n");
 }
 
+TEST(PortConsole, JsonOutputHoldsOnlyEvents) {
+  std::ostringstream out;
+  std::ostringstream err;
+  {
+    PortConsole console(OutputMode::kJson, {"A", "B"}, out, err);
+    console.Out(1) << "{\"event\":\"status\",\"port\":\"B\"}\n";
+    console.Say("Stopping every port at its next safe point.");
+  }
+  EXPECT_EQ(out.str(), "{\"event\":\"status\",\"port\":\"B\"}\n");
+  EXPECT_EQ(err.str(), "Stopping every port at its next safe point.\n");
+}
+
 TEST(PortConsole, ATerminalLineFitsTheTerminal) {
   PortProgress progress;
   progress.device = "OMB-3 Rain Gauge";
