@@ -90,6 +90,9 @@ void CommandLineDevice::StartNewFirmware() {
     config_.eqnRecords->clear();
   }
   serviceLoggedIn_ = false;
+  if (!config_.newFirmwareVersion.empty()) {
+    config_.versionNumber = config_.newFirmwareVersion;
+  }
 }
 
 std::string CommandLineDevice::Framed(std::string_view text) const {

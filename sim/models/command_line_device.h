@@ -48,7 +48,10 @@ struct CommandLineDeviceConfig {
   std::string kind;           // for Describe(): "rvan", "gx2", ...
   std::string versionWord;    // "RVAN"
   std::string versionNumber;  // "2.02"
-  bool oldFirmware = false;   // refuses "get -ver", answers "show" (the first Rva)
+  // The version new firmware reports once the boot loader started it ("3.40"); empty: the
+  // version stays as it was.
+  std::string newFirmwareVersion;
+  bool oldFirmware = false;  // refuses "get -ver", answers "show" (the first Rva)
   // Option -> value; only options present here are known to the device.
   std::map<std::string, std::string> settings;
   bool radioFitted = true;  // a device without a radio answers its radio options "No Radio"

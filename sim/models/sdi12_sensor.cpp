@@ -50,7 +50,9 @@ void Sdi12Sensor::AfterBootLoaderEvent() {
   config_.typeChar = 0;
   config_.serialNumber.clear();
   config_.calibration.clear();
-  config_.calibration2.clear();
+  if (!config_.calibration2Fixed) {
+    config_.calibration2.clear();
+  }
   config_.version = config_.newFirmwareVersion;
 }
 
@@ -116,9 +118,10 @@ std::optional<std::string> Sdi12Sensor::Command(std::string_view command) {
     config_.address = next;
     return std::string(1, next);
   }
-  const bool write = (body.starts_with("X5") && config_.hasCalibration) ||
-                     (body.starts_with("Xb") && config_.hasCalibration2) ||
-                     (body.starts_with("X#") && body.size() > 2);
+  const bool write =
+      (body.starts_with("X5") && config_.hasCalibration) ||
+      (body.starts_with("Xb") && config_.hasCalibration2 && !config_.calibration2Fixed) ||
+      (body.starts_with("X#") && body.size() > 2);
   if (write && config_.refuseWrites) {
     return a + "ERROR";
   }
@@ -132,7 +135,7 @@ std::optional<std::string> Sdi12Sensor::Command(std::string_view command) {
   if (body == "Xa" && config_.hasCalibration2) {
     return Value(config_.calibration2);
   }
-  if (body.starts_with("Xb") && config_.hasCalibration2) {
+  if (body.starts_with("Xb") && config_.hasCalibration2 && !config_.calibration2Fixed) {
     config_.calibration2 = TrimLeft(body.substr(2));
     return a + "OK";
   }
@@ -258,6 +261,7 @@ Sdi12SensorConfig Tlq9() {
   c.valueSeparator = "";
   c.calibration = "0.0 0.9994 0.0 1.0008 0.0 1.0";
   c.calibration2 = "24.8 0.0029 1.0";
+  c.calibration2Fixed = true;
   return c;
 }
 

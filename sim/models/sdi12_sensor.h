@@ -10,7 +10,7 @@
 //   "aX4!"        "a" sep calibration                   (sep: " " or nothing, see valueSeparator)
 //   "aX5<t>!"     "aOK"                                 (kinds with a first calibration)
 //   "aXa!"        "a" sep calibration2                  (kinds with a second calibration)
-//   "aXb<t>!"     "aOK"
+//   "aXb<t>!"     "aOK" (not a sensor whose second calibration is fixed: see calibration2Fixed)
 //   "aX#!"        "a" sep serial number, or "a" when it has none
 //   "aX#<t>!"     "aOK"
 //   "aX8!"        "a" sep type character, or "a" when it has none
@@ -20,7 +20,8 @@
 //                 "aNo BSL" when it has none
 // While the boot loader runs, the firmware is not running and nothing on the SDI-12 side answers.
 // When new firmware starts after an update, the sensor holds what fresh firmware holds: address
-// '0', no calibration, no serial number, no type, and the new image's version.
+// '0', no calibration, no serial number, no type, and the new image's version (a fixed second
+// calibration stays).
 #pragma once
 
 #include <chrono>
@@ -45,6 +46,9 @@ struct Sdi12SensorConfig {
   std::string serialNumber;      // empty: none
   bool hasCalibration = false;   // answers "?X4!"/"?X5...!"
   bool hasCalibration2 = false;  // answers "?Xa!"/"?Xb...!"
+  // The second calibration is the maker's and only read ("?Xa!"): "?Xb...!" is unknown, and a
+  // rewrite of the firmware leaves it where it is (the TLQ-9).
+  bool calibration2Fixed = false;
   std::string calibration;
   std::string calibration2;
   // Put between the address and a value in answers. Firmware differs: some answer "0 z", some

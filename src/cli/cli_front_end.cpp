@@ -112,6 +112,28 @@ void CliFrontEnd::ShowMessage(const std::string& text, const std::string& captio
   }
 }
 
+int CliFrontEnd::ChooseFromList(const std::string& text, const std::string& caption,
+                                const std::vector<std::string>& choices) {
+  // A pick from a list is never answered for the user (not even by --yes): a wrong pick would
+  // give a device another one's settings. The file is named on the command line instead.
+  if (output_.mode() == OutputMode::kJson) {
+    output_.Event("choice", {{"caption", caption},
+                             {"text", text},
+                             {"choices", choices},
+                             {"answer", "none"},
+                             {"by", "--settings-file needed"}});
+  } else {
+    std::string box = text;
+    for (const std::string& choice : choices) {
+      box += "\n  " + choice;
+    }
+    output_.Note("");
+    output_.Note(BoxText(caption, box));
+    output_.Note("Run again with --settings-file FILE naming the settings of this device.");
+  }
+  return -1;
+}
+
 bool CliFrontEnd::AskOkCancel(const std::string& text, const std::string& caption) {
   const bool json = output_.mode() == OutputMode::kJson;
   auto report = [&](bool ok, const char* by) {

@@ -8,12 +8,15 @@
 //   {"event":"progress","position":42}
 //   {"event":"message","caption":"Settings Error","text":"...","style":"error"}
 //   {"event":"question","caption":"Newer Firmware","text":"...","answer":"ok","by":"--yes"}
+//   {"event":"choice","caption":"...","text":"...","choices":[...],"answer":"none",
+//    "by":"--settings-file needed"}
 // "by" is "terminal", "--yes" or "no terminal" (then the answer is "cancel").
 #pragma once
 
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "cli/progress_output.h"
 #include "update/front_end.h"
@@ -50,6 +53,8 @@ class CliFrontEnd final : public UpdateFrontEnd {
   void ShowMessage(const std::string& text, const std::string& caption,
                    MessageStyle style) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  int ChooseFromList(const std::string& text, const std::string& caption,
+                     const std::vector<std::string>& choices) override;
   void DrawProgress(int position) override;
 
  private:

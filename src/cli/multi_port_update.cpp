@@ -37,7 +37,8 @@ const char kSeveralPortsHelp[] =
     "Cancel. The end is a table (port, device, serial number, firmware before and after, "
     "settings restored, seconds, result; with --json one \"summary\" object), and for each port "
     "that needs it where the device was left and what to run next. Ctrl-C stops every port at "
-    "its next safe point. --new-serial is for one port only. Exit status: 0 when every port was "
+    "its next safe point. --new-serial and --settings-file are for one port only. Exit status: 0 "
+    "when every port was "
     "updated, otherwise the code of the worst outcome, from the worst: 12, 13, 16, 14, 15, 11, "
     "10, 9, 8, 7, 6, 5, 4, 3, 2, 1.";
 
@@ -273,6 +274,11 @@ int RunMultiPortUpdate(const MultiPortOptions& options, std::ostream& out, std::
   };
   if (options.ports.empty()) {
     return refuse(CLI::ExitCodes::RequiredError, "--port or --ports-file is required");
+  }
+  if (options.ports.size() > 1 && !options.choices.settingsFile.empty()) {
+    // A settings file belongs to one device.
+    return refuse(CLI::ExitCodes::ValidationError,
+                  "--settings-file names one device's settings: update that port alone.");
   }
   if (options.ports.size() > 1 && !options.choices.newSerial.empty()) {
     // Every instrument would get the same serial number.

@@ -114,6 +114,13 @@ bool PortFrontEnd::AskOkCancel(const std::string& text, const std::string& capti
   return false;
 }
 
+int PortFrontEnd::ChooseFromList(const std::string& text, const std::string& caption,
+                                 const std::vector<std::string>& choices) {
+  Learn();
+  lastText_ = BoxText(caption, text);
+  return inner_.Choose(text, caption, choices);
+}
+
 void PortFrontEnd::DrawProgress(int position) {
   Learn();
   progress_.percent = position;

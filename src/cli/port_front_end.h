@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/cli_front_end.h"
 #include "cli/port_console.h"
@@ -54,6 +55,9 @@ class PortFrontEnd final : public UpdateFrontEnd {
   void ShowMessage(const std::string& text, const std::string& caption,
                    MessageStyle style) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  // The command line cannot show a list: CliFrontEnd refuses and names --settings-file.
+  int ChooseFromList(const std::string& text, const std::string& caption,
+                     const std::vector<std::string>& choices) override;
   void DrawProgress(int position) override;
 
  private:

@@ -7,6 +7,7 @@
 #include "cli/commands/list_ports_command.h"
 #include "cli/commands/restore_command.h"
 #include "cli/commands/sensor_command.h"
+#include "cli/commands/settings_command.h"
 #include "cli/commands/update_command.h"
 // A build without libcurl (the Windows cross-build) has no version check to offer.
 #if VESKBSL_WEB
@@ -24,6 +25,7 @@ std::vector<std::unique_ptr<Subcommand>> AllSubcommands() {
   commands.push_back(std::make_unique<UpdateCommand>());
   commands.push_back(std::make_unique<BackupCommand>());
   commands.push_back(std::make_unique<RestoreCommand>());
+  commands.push_back(std::make_unique<SettingsCommand>());
   commands.push_back(std::make_unique<ListPortsCommand>());
   commands.push_back(std::make_unique<SensorCommand>());
 #if VESKBSL_WEB

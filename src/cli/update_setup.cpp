@@ -52,6 +52,7 @@ void ConfigureUpdateState(UpdaterState& state, const UpdateChoices& choices, Ves
   state.log = log;
   state.dataFolder = dataFolder;
   state.commPortName = port;
+  state.chosenSettingsFile = choices.settingsFile;
 }
 
 int PrepareUpdateEngines(UpdaterState& state, const UpdateChoices& choices,

@@ -25,6 +25,7 @@ struct UpdateChoices {
   bool factory = false;
   std::string newSerial;
   bool dontEraseData = false;
+  std::string settingsFile;  // the file to restore onto a device that cannot say who it is
 };
 
 // Why these choices cannot go together (for the usage error), or empty when they can.

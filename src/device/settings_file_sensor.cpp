@@ -5,6 +5,7 @@
 
 #include "device/protocol_codes.h"
 #include "device/settings_file.h"
+#include "device/settings_owner.h"
 #include "device/vesk_protocol.h"
 #include "device/vesk_sdi12.h"
 
@@ -75,6 +76,12 @@ int ReadSensorInfo(Vesk_protocol& link, std::string_view text) {
   FindTextValue(text, "calibration", s.calibration, kCalibrationCapacity);
   FindTextValue(text, "calibration2", s.calibration2, kCalibrationCapacity);
   FindTextValue(text, "sn", s.sn, kSerialNumberCapacity);
+  // The type the sensor had when it was saved decides which calibrations go back; a sensor
+  // resumed from its boot loader no longer knows it.
+  const int savedType = ReadSettingsOwner(text).sensorType;
+  if (savedType != 0) {
+    s.typeChar = static_cast<char>(savedType);
+  }
   return proto::kOk;
 }
 

@@ -6,10 +6,11 @@
 
 #include "bsl/bsl_host.h"
 #include "bsl/device_type_table.h"
+#include "device/protocol_codes.h"
 #include "device/protocol_device_type.h"
 #include "device/vesk_protocol.h"
 #include "device/vesk_sdi12.h"
-#include "update/earlier_settings.h"
+#include "update/device_settings_save.h"
 #include "update/front_end.h"
 #include "update/procedure_support.h"
 #include "update/sensor_type_menu.h"
@@ -59,25 +60,38 @@ int32_t CheckReader(UpdaterState& state) {
               kCaptionWrongDeviceVersion, kUpdateNotSupported);
 }
 
-// The settings of the sensor into the settings file, with the questions around a failed save.
-// 1 to go on, or the run's negative result.
-int32_t SaveSensorSettings(UpdaterState& state) {
+// Whether the sensor's firmware answers at all: the address query, which even a sensor that
+// ignores other commands answers. A sensor whose firmware an update erased stays silent.
+bool SensorFirmwareAnswers(UpdaterState& state) {
+  char answer[8] = {};
+  size_t length = sizeof answer;
+  return state.link->sdi->SDISendCommand("?!", answer, &length, nullptr) >= 0 && length > 0;
+}
+
+// The settings of the sensor into its settings file, with the questions around a failed save.
+// `foundInBootLoader`: the sensor's boot loader was waiting when the run began, so its firmware
+// may be gone. 1 to go on, or the run's negative result.
+int32_t SaveSensorSettings(UpdaterState& state, bool foundInBootLoader) {
   Vesk_protocol& link = *state.link;
   state.frontEnd->ShowStatus(kStatusSavingSensor);
   WriteReaderByte(state, kReaderLeaveByte);
   Pause(state, kReaderLeavePauseMs);
-  const EarlierSettings earlier = ReadEarlierSettings(state.settingsFilePath);
-  const int saved = link.DPSaveInfo(state.settingsFilePath);
-  if (saved >= 0) {
-    if (KeepEarlierSettings(earlier, state.settingsFilePath,
-                            link.sdi->sensorVersion == state.updaterFirmwareVersion, state.log)) {
-      link.settingsValid = 0;  // the restore reads the kept file
-    }
-    return 1;
+  int saved = 0;
+  const int32_t r =
+      SaveDeviceSettings(state, link.sdi->sensorVersion == state.updaterFirmwareVersion, &saved);
+  if (r != 0) {
+    return r;
   }
-  // A sensor that an earlier run left without firmware cannot tell its settings, but that run's
-  // file still has them: offer to go on with it rather than refuse the only way out.
-  if (state.repMode || state.factoryMode || earlier.present) {
+  if (foundInBootLoader || !SensorFirmwareAnswers(state)) {
+    // A sensor that an earlier run left without firmware cannot tell its settings, but that
+    // run's file still has them. A sensor whose firmware answers but would not give its
+    // settings is another matter: nobody's file is used for it.
+    const int32_t taken = TakeEarlierRunsSettings(state);
+    if (taken != 0) {
+      return taken;
+    }
+  }
+  if (state.repMode || state.factoryMode) {
     if (state.frontEnd->Ask(SettingsRetrieveQuestion(state.windowCaption, state.productName),
                             kCaptionSettingsRetrieve) == kUpdateCancelled) {
       return kUpdateCancelled;
@@ -190,8 +204,14 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
   link.deviceType = static_cast<int8_t>(kDigitalSensorDeviceType);
   BuildDeviceDescriptor(host.image.imageDeviceType, kVersionNotAsked, state.descriptor);
 
-  if (!loaderActive) {
-    r = SaveSensorSettings(state);
+  if (loaderActive) {
+    // The firmware is gone: the settings can only come from an unfinished run's file.
+    r = TakeEarlierRunsSettings(state);
+    if (r < 0) {
+      return r;
+    }
+  } else {
+    r = SaveSensorSettings(state, listening == kBslWaiting);
     if (r < 0) {
       return r;
     }
@@ -250,12 +270,18 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
 
   ui.StepProgress(2);
   ui.ShowStatus(kStatusRestoring);
-  r = link.DPRestoreInfo(state.settingsFilePath, nullptr);
-  if (r < 0) {
-    ui.TellUser(SensorRestoreErrorText(caption, product, r), kCaptionSettings,
-                MessageStyle::kError);
-  } else {
-    state.settingsRestored = true;
+  if (!state.settingsNotRetrieved) {
+    // Without a settings file (a sensor found in its boot loader, and no unfinished run's file)
+    // there is nothing to restore from.
+    r = state.settingsFilePath.empty() && link.settingsValid == 0
+            ? link_code::kFileNotFound
+            : link.DPRestoreInfo(state.settingsFilePath, nullptr);
+    if (r < 0) {
+      ui.TellUser(SensorRestoreErrorText(caption, product, r), kCaptionSettings,
+                  MessageStyle::kError);
+    } else {
+      state.settingsRestored = true;
+    }
   }
   r = sdi.SDISetSensorType(static_cast<uint32_t>(state.sensorType));
   if (r < 0) {

@@ -31,6 +31,20 @@ int UpdateFrontEnd::Ask(const std::string& text, const std::string& caption) {
   return AskOkCancel(text, caption) ? 1 : -40;
 }
 
+int UpdateFrontEnd::Choose(const std::string& text, const std::string& caption,
+                           const std::vector<std::string>& choices) {
+  const int chosen = ChooseFromList(text, caption, choices);
+  const bool valid = chosen >= 0 && static_cast<size_t>(chosen) < choices.size();
+  LogWrite(log_, kLogFailure, "ErrorOK Asked User:", "%s -> %s", text.c_str(),
+           valid ? choices[static_cast<size_t>(chosen)].c_str() : "none chosen");
+  return valid ? chosen : -1;
+}
+
+int UpdateFrontEnd::ChooseFromList(const std::string&, const std::string&,
+                                   const std::vector<std::string>&) {
+  return -1;
+}
+
 void UpdateFrontEnd::SetProgress(int position) {
   progress_ = std::clamp(position, 0, 100);
   DrawProgress(progress_);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vesk {
 
@@ -43,6 +44,11 @@ class UpdateFrontEnd {
   // An OK/Cancel question with the exclamation icon: 1 for OK, -40 for Cancel.
   int Ask(const std::string& text, const std::string& caption);
 
+  // A choice among `choices` (a list the user picks one line of, or Cancel): the index chosen,
+  // or -1. A front end that cannot show a list refuses (-1) and may say how else to choose.
+  int Choose(const std::string& text, const std::string& caption,
+             const std::vector<std::string>& choices);
+
   // The progress bar, 0 to 100. Step adds to the last position set; neither goes past 100.
   void SetProgress(int position);
   void StepProgress(int by);
@@ -64,6 +70,9 @@ class UpdateFrontEnd {
   virtual void ShowMessage(const std::string& text, const std::string& caption,
                            MessageStyle style) = 0;
   virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
+  // What the user sees of Choose; refuses unless a front end can show a list.
+  virtual int ChooseFromList(const std::string& text, const std::string& caption,
+                             const std::vector<std::string>& choices);
   // Draws the bar at `position` (already limited to 0..100).
   virtual void DrawProgress(int position) = 0;
 

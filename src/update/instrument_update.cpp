@@ -7,8 +7,9 @@
 #include "bsl/device_type_table.h"
 #include "device/device_info.h"
 #include "device/instrument_settings.h"
+#include "device/protocol_codes.h"
 #include "device/vesk_protocol.h"
-#include "update/earlier_settings.h"
+#include "update/device_settings_save.h"
 #include "update/front_end.h"
 #include "update/procedure_support.h"
 #include "update/update_messages.h"
@@ -78,15 +79,18 @@ int32_t SaveInstrumentSettings(UpdaterState& state) {
       return Fail(state, SettingsErrorText(caption, product), kCaptionLogin, login);
     }
   }
-  const EarlierSettings earlier = ReadEarlierSettings(state.settingsFilePath);
-  const int saved = link.DPSaveInfo(state.settingsFilePath);
-  if (saved >= 0) {
-    if (KeepEarlierSettings(earlier, state.settingsFilePath,
-                            d.deviceVersion == static_cast<int32_t>(state.updaterFirmwareVersion),
-                            state.log)) {
-      link.settingsValid = 0;  // the restore reads the kept file
+  int saved = 0;
+  const int32_t r = SaveDeviceSettings(
+      state, d.deviceVersion == static_cast<int32_t>(state.updaterFirmwareVersion), &saved);
+  if (r != 0) {
+    return r;
+  }
+  if (saved == proto::kEmptyName) {
+    // A logger without a name holds what fresh firmware holds: an earlier run rewrote it.
+    const int32_t taken = TakeEarlierRunsSettings(state);
+    if (taken != 0) {
+      return taken;
     }
-    return 1;
   }
   if (state.repMode || state.factoryMode) {
     if (state.frontEnd->Ask(SettingsRetrieveQuestion(caption, product), kCaptionSettingsRetrieve) ==
@@ -159,7 +163,12 @@ void RestoreInstrumentSettings(UpdaterState& state) {
   if (!state.descriptor.keepsSettings || state.settingsNotRetrieved) {
     return;
   }
-  const int r = link.DPRestoreInfo(state.settingsFilePath, newSerial ? serial.c_str() : nullptr);
+  // Without a settings file (found in its boot loader, and no unfinished run's file) there is
+  // nothing to restore from.
+  const int r =
+      state.settingsFilePath.empty() && link.settingsValid == 0
+          ? link_code::kFileNotFound
+          : link.DPRestoreInfo(state.settingsFilePath, newSerial ? serial.c_str() : nullptr);
   if (r < 0) {
     state.frontEnd->TellUser(InstrumentRestoreErrorText(state.windowCaption, state.productName, r),
                              kCaptionSettings, MessageStyle::kError);
@@ -210,8 +219,13 @@ int32_t UpdateInstrument(UpdaterState& state) {
   }
   ui.StepProgress(2);
   if (loaderListens) {
-    // An earlier run left the device in its boot loader: nothing to check or save now.
+    // An earlier run left the device in its boot loader: nothing to check or save now; its
+    // settings can only come from that run's file.
     BuildDeviceDescriptor(host.image.imageDeviceType, kVersionNotAsked, state.descriptor);
+    r = TakeEarlierRunsSettings(state);
+    if (r < 0) {
+      return r;
+    }
   } else {
     r = CheckInstrument(state);
     if (r < 0) {

@@ -1,5 +1,6 @@
 #include "update/run_update.h"
 
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +8,7 @@
 #include "device/vesk_protocol.h"
 #include "log/vesk_log.h"
 #include "serial/timing.h"
+#include "update/device_settings_file.h"
 #include "update/front_end.h"
 #include "update/procedure_support.h"
 #include "update/update_messages.h"
@@ -15,13 +17,24 @@
 namespace vesk {
 namespace {
 
-std::string SettingsFilePathFor(const UpdaterState& state) {
-  return (std::filesystem::path(state.dataFolder) / (state.productName + ".settings.txt")).string();
-}
-
 bool FileExists(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
+  return !path.empty() && std::filesystem::exists(path, ignored);
+}
+
+// The settings are back in the device: the file goes into the history, where it stays for a
+// while in case the device loses them again.
+void RetireSettingsFile(UpdaterState& state) {
+  std::string moved;
+  const std::time_t now = state.link->clock().Now().value_or(std::time(nullptr));
+  const int r = MoveToHistory(state.dataFolder, state.settingsFilePath, now, &moved);
+  if (r > 0) {
+    LogWrite(state.log, kLogResult, "VeskBSL Host", "The device's saved settings were moved to %s",
+             moved.c_str());
+  } else {
+    LogWrite(state.log, kLogFailure, "VeskBSL Host",
+             "The device's saved settings could not be moved to the history (%d)", r);
+  }
 }
 
 // Gives the port back and closes the connection after a failed run, wherever it stopped.
@@ -56,7 +69,8 @@ UpdateOutcome RunUpdate(UpdaterState& state, UpdateFrontEnd& frontEnd, TickSourc
   state.keepGoing = true;
   frontEnd.SetProgress(0);
   frontEnd.SetConnectLabel(KeepConnectedLabel(state.productName));
-  state.settingsFilePath = SettingsFilePathFor(state);
+  state.settingsFilePath.clear();
+  state.settingsLock.reset();
   state.link->ClearForNewRun();
   state.descriptor = DeviceDescriptor{};
   state.settingsNotRetrieved = false;
@@ -80,9 +94,8 @@ UpdateOutcome RunUpdate(UpdaterState& state, UpdateFrontEnd& frontEnd, TickSourc
     frontEnd.Beep(MessageStyle::kInformation);
     LogWrite(state.log, kLogFailure, "VeskBSL Host", "Finished updating device in %d seconds",
              static_cast<int>(outcome.seconds));
-    if (state.settingsRestored) {
-      std::error_code ignored;
-      std::filesystem::remove(state.settingsFilePath, ignored);
+    if (state.settingsRestored && FileExists(state.settingsFilePath)) {
+      RetireSettingsFile(state);
     }
     frontEnd.SetConnectLabel(MayDisconnectLabel(state.productName));
   }
@@ -92,6 +105,7 @@ UpdateOutcome RunUpdate(UpdaterState& state, UpdateFrontEnd& frontEnd, TickSourc
     LogWrite(state.log, kLogFailure, "VeskBSL Host", "The device's saved settings are kept in %s",
              state.settingsFilePath.c_str());
   }
+  state.settingsLock.reset();
   state.busy = false;
   state.frontEnd = nullptr;
   return outcome;

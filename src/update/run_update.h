@@ -1,11 +1,12 @@
 // RunUpdate: what pressing Start does around the build's update procedure.
 //
-// Before the run: the settings-file path, clearing the link's device record and the descriptor,
-// the instruction line and the first status text, and the start time. After it: on success the
-// progress bar at 100, the success text with the run's duration, the information sound and the
-// deletion of the settings file (only when the saved settings were written back; otherwise the
-// file is kept and its path logged); on failure the status line hidden, the bar at 0, the
-// reader's reset byte, and the port given back and closed.
+// Before the run: clearing the settings-file path (the procedure names it after the device),
+// the link's device record and the descriptor, the instruction line and the first status text,
+// and the start time. After it: on success the progress bar at 100, the success text with the
+// run's duration, the information sound and the move of the settings file into the history
+// (only when the saved settings were written back; otherwise the file is kept and its path
+// logged); on failure the status line hidden, the bar at 0, the reader's reset byte, and the port
+// given back and closed. Either way the settings file's lock is released.
 //
 // The procedure is UpdateDigitalSensor in a digital-sensor build and UpdateInstrument in an
 // instrument build (state.digitalSensorMode).

@@ -30,6 +30,7 @@ namespace vesk {
 class Vesk_protocol;
 class VeskLog;
 class UpdateFrontEnd;
+class SettingsFileLock;
 struct UpdaterState;
 struct VeskBSLHost;
 
@@ -93,8 +94,14 @@ struct UpdaterState {
   std::string commPortName;
   // Folder of the log and the settings file.
   std::string dataFolder;
-  // The settings file of the running update: dataFolder/productName.settings.txt (RunUpdate).
+  // The settings file of the running update: the device's own file in dataFolder
+  // (device_settings_file.h), empty until the run knows the device. Locked by settingsLock for
+  // the run.
   std::string settingsFilePath;
+  std::unique_ptr<SettingsFileLock> settingsLock;
+  // A settings file the user named for a device that cannot say who it is (`--settings-file`);
+  // empty: the run picks an unfinished run's file or asks.
+  std::string chosenSettingsFile;
   std::string errorLogPath;
   // URL path of the version check for the product ("/versionfinder/OMB3-Firmware.txt").
   std::string versionFinderPath;

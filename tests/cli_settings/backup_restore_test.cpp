@@ -279,19 +279,75 @@ TEST_F(SensorBackupRestore, ASensorsSettingsComeBackThroughItsReader) {
   }
 }
 
-TEST_F(SensorBackupRestore, ASensorWithoutItsTypeIsToldWhatDidNotComeBack) {
+TEST_F(SensorBackupRestore, ASensorWithoutItsTypeGetsItFromTheFile) {
   ServeSensor("pelmirat-wh8");
   const std::string file = dir.File("wh8.settings.txt");
   ASSERT_EQ(Cli("backup", {"--sensor", "--file", file}).status, 0);
-  OnSensor([](sim::Sdi12SensorConfig& c) {  // fresh firmware that was never given its type
+  const std::string saved = ReadFile(file);
+  struct Case {
+    const char* name;
+    std::string text;
+    int exit;
+    const char* calibration2;  // what the sensor then holds
+  };
+  // A file of an earlier version does not say which type its sensor was.
+  std::string withoutType = saved;
+  withoutType.erase(withoutType.find("savedSensorType="),
+                    withoutType.find("\r\n", withoutType.find("savedSensorType=")) + 2 -
+                        withoutType.find("savedSensorType="));
+  const Case cases[] = {
+      {"the file names the type", saved, 0, "1 1.50211 1.99120 2.40177 2.9712"},
+      {"a file without the type", withoutType, 8, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(file, c.text);
+    OnSensor([](sim::Sdi12SensorConfig& cfg) {  // fresh firmware that was never given its type
+      cfg.address = '0';
+      cfg.typeChar = 0;
+      cfg.calibration2.clear();
+      return 0;
+    });
+    const CliRun run = Cli("restore", {"--sensor", "--file", file});
+    EXPECT_EQ(run.status, c.exit) << run.out << run.err;
+    if (c.exit != 0) {
+      EXPECT_NE(run.err.find("its second calibration was not restored"), std::string::npos)
+          << run.err;
+    }
+    OnSensor([&c](sim::Sdi12SensorConfig& cfg) {
+      EXPECT_EQ(cfg.calibration2, c.calibration2);
+      return 0;
+    });
+  }
+}
+
+TEST_F(SensorBackupRestore, AnotherSensorsFileIsRefusedUnlessForced) {
+  ServeSensor("pelmirat-wh8");
+  const std::string file = dir.File("wh8.settings.txt");
+  ASSERT_EQ(Cli("backup", {"--sensor", "--file", file}).status, 0);
+  OnSensor([](sim::Sdi12SensorConfig& c) {  // another WH8, fresh firmware, on the same reader
+    c.serialNumber = "W8-9999";
     c.address = '0';
-    c.typeChar = 0;
-    c.calibration2.clear();
     return 0;
   });
-  const CliRun run = Cli("restore", {"--sensor", "--file", file});
-  EXPECT_EQ(run.status, 8);
-  EXPECT_NE(run.err.find("its second calibration was not restored"), std::string::npos) << run.err;
+  const CliRun refused = Cli("restore", {"--sensor", "--file", file});
+  EXPECT_EQ(refused.status, 11) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("holds the settings of sensor W8-3310, but the device is sensor "
+                             "W8-9999. Nothing was sent; --force sends them anyway."),
+            std::string::npos)
+      << refused.err;
+  OnSensor([](sim::Sdi12SensorConfig& c) {
+    EXPECT_EQ(c.serialNumber, "W8-9999");
+    EXPECT_EQ(c.address, '0');
+    return 0;
+  });
+  const CliRun forced = Cli("restore", {"--sensor", "--file", file, "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
+  OnSensor([](sim::Sdi12SensorConfig& c) {
+    EXPECT_EQ(c.serialNumber, "W8-3310");
+    EXPECT_EQ(c.address, '3');
+    return 0;
+  });
 }
 
 TEST_F(SensorBackupRestore, ASensorNeedsAReader) {

@@ -34,6 +34,11 @@ class RecordingFrontEnd final : public UpdateFrontEnd {
   // Called at every progress position.
   std::function<void(int)> onProgress;
 
+  // Answers a pick from a list (the index, or -1); unset: nothing is chosen.
+  std::function<int(const std::vector<std::string>&)> choose;
+  // Every list offered, in order.
+  std::vector<std::vector<std::string>> choiceLists;
+
   std::vector<ShownBox> boxes;
   std::vector<std::string> statuses;
   std::vector<int> positions;  // every position drawn, in order
@@ -81,6 +86,13 @@ class RecordingFrontEnd final : public UpdateFrontEnd {
     const bool ok = it != answers.end() ? it->second : defaultAnswer;
     boxes.push_back({caption, text, MessageStyle::kWarning, true, ok});
     return ok;
+  }
+  int ChooseFromList(const std::string& text, const std::string& caption,
+                     const std::vector<std::string>& choices) override {
+    choiceLists.push_back(choices);
+    const int chosen = choose ? choose(choices) : -1;
+    boxes.push_back({caption, text, MessageStyle::kWarning, true, chosen >= 0});
+    return chosen;
   }
   void DrawProgress(int position) override {
     positions.push_back(position);

@@ -11,8 +11,10 @@
 
 #include "bsl/embedded_firmware.h"
 #include "framework/device_server.h"
+#include "log/data_folder.h"
 #include "models/bootloader_flash.h"
 #include "models/sensor_reader.h"
+#include "support/temp_dir.h"
 #include "ui/main_window/tfrm_main.h"
 #include "ui/wiring/main_window_wiring.h"
 #include "ui/wiring/update_runner.h"
@@ -21,13 +23,57 @@
 namespace vesk::test {
 namespace {
 
+size_t SettingsFilesIn(const std::string& folder) {
+  size_t count = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    count += entry.path().string().ends_with(".settings.txt") ? 1 : 0;
+  }
+  return count;
+}
+
+// A settings file an unfinished run left, of a sensor with this serial number and address.
+void WriteUnfinishedRunsFile(const std::string& folder, const std::string& serial, char address) {
+  std::filesystem::create_directories(folder);
+  WriteFile(folder + "/OMB-3 Rain Gauge.OMB-3 Rain Gauge." + serial + ".settings.txt",
+            "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\ntype=\"Digital "
+            "Sensor\"\r\nidentity=\"NORQUIL OMB-3 325" +
+                serial + "\"\r\naddress=\"" + std::string(1, address) + "\"\r\naddressInt=\"" +
+                std::to_string(address) + "\"\r\ncalibration=\"\"\r\ncalibration2=\"\"\r\nsn=\"" +
+                serial + "\"\r\nsavedKind=\"OMB-3 Rain Gauge\"\r\nsavedSerialNumber=\"" + serial +
+                "\"\r\nsavedAddress=\"" + std::string(1, address) +
+                "\"\r\nsavedSensorType=\"94\"\r\nsavedThrough=\"/dev/ttyUSB0\"\r\nsavedAt=\"2026-"
+                "12-01 08:00:00 UTC\"\r\n");
+}
+
 class SimUpdateTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetStoredValues();
+    ClearSettingsFiles();
     config_ = *sim::SensorReaderPreset("pelmirat-omb3");
     config_.sensor.address = '3';
     config_.sensor.serialNumber = "R3-10442";
+    StartServer();
+  }
+
+  // Settings files other tests of this program left in the shared data folder.
+  static void ClearSettingsFiles() {
+    const std::string data = DataFolder("");
+    std::error_code ignored;
+    std::filesystem::remove_all(data + "/history", ignored);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(data, ignored)) {
+      if (entry.path().string().ends_with(".settings.txt")) {
+        files.push_back(entry.path());
+      }
+    }
+    for (const auto& file : files) {
+      std::filesystem::remove(file, ignored);
+    }
+  }
+
+  void StartServer() {
     server_ =
         std::make_unique<sim::DeviceServer>(std::make_unique<sim::SensorReaderModel>(config_));
     server_->Start();
@@ -79,8 +125,9 @@ TEST_F(SimUpdateTest, StartUpdatesTheSensorAndLeavesCloseAsTheDefault) {
   EXPECT_EQ(window->lblConnect->text(), "You may disconnect your OMB-3 Rain Gauge now.");
   EXPECT_TRUE(window->btnClose->isDefault());
   EXPECT_FALSE(window->btnStart->isDefault());
-  EXPECT_FALSE(
-      std::filesystem::exists(window->state().dataFolder + "/OMB-3 Rain Gauge.settings.txt"));
+  // The settings file went into the history: nothing is left for an unfinished run.
+  EXPECT_EQ(SettingsFilesIn(window->state().dataFolder), 0u);
+  EXPECT_EQ(SettingsFilesIn(window->state().dataFolder + "/history"), 1u);
 
   FirmwareImage image;
   ASSERT_EQ(LoadEmbeddedFirmware(image), 0);
@@ -106,6 +153,51 @@ TEST_F(SimUpdateTest, APortWithNothingBehindItIsReportedAndCleanedUp) {
   EXPECT_TRUE(window->btnStart->isEnabled());
   EXPECT_TRUE(window->btnClose->isDefault());
   window->close();
+}
+
+// A sensor an interrupted update left blank in its boot loader cannot say who it is. With one
+// unfinished run's file the question names whose settings will be restored; with two the
+// window asks which, in a list, and restores the one picked. Nothing is deleted to choose.
+TEST_F(SimUpdateTest, AnInterruptedUpdateIsResumedWithTheSettingsItSaved) {
+  for (const bool twoCandidates : {false, true}) {
+    SCOPED_TRACE(twoCandidates ? "two files" : "one file");
+    config_.sensor.bootLoader.start = sim::BootloaderMode::kWaiting;
+    config_.sensor.bootLoader.oldFirmware = false;
+    config_.sensor.address = '0';
+    config_.sensor.serialNumber.clear();
+    StartServer();
+    finished_ = false;
+    auto window = ShowWindow(server_->portPath());
+    const std::string data = window->state().dataFolder;
+    ClearSettingsFiles();
+    WriteUnfinishedRunsFile(data, "R3-10442", '3');
+    if (twoCandidates) {
+      WriteUnfinishedRunsFile(data, "R3-99999", '7');
+      answerer_.Queue({QMessageBox::Ok, {}, "sensor R3-10442"});
+    }
+    const size_t askedBefore = answerer_.WithCaption("Settings Retrieve Error").size();
+    RunToEnd(*window);
+    ASSERT_EQ(result_, 1) << (answerer_.seen().empty() ? "" : answerer_.seen().back().text);
+    auto asked = answerer_.WithCaption("Settings Retrieve Error");
+    asked.erase(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(askedBefore));
+    ASSERT_EQ(asked.size(), 1u) << asked.back().text;
+    if (twoCandidates) {
+      EXPECT_NE(asked[0].text.find("the settings saved from sensor R3-99999 on 2026-12-01"),
+                std::string::npos)
+          << asked[0].text;
+    }
+    EXPECT_NE(asked[0].text.find("the settings saved from sensor R3-10442 on 2026-12-01 08:00:00 "
+                                 "UTC"),
+              std::string::npos)
+        << asked[0].text;
+    server_->WithModel<sim::SensorReaderModel>([](sim::SensorReaderModel& device) {
+      EXPECT_EQ(device.sensor().config().serialNumber, "R3-10442");
+      EXPECT_EQ(device.sensor().config().address, '3');
+    });
+    // The one restored went into the history; the other is still there.
+    EXPECT_EQ(SettingsFilesIn(data), twoCandidates ? 1u : 0u);
+    window->close();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSettings>
 
 #include "support/temp_dir.h"
@@ -23,7 +28,40 @@ std::vector<SeenBox> BoxAnswerer::WithCaption(const std::string& caption) const 
   return found;
 }
 
+bool BoxAnswerer::PollChoiceList() {
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (dialog == nullptr || dialog->objectName() != "choiceList" || !dialog->isVisible()) {
+    return false;
+  }
+  auto* label = dialog->findChild<QLabel*>();
+  std::string lines;
+  auto* list = dialog->findChild<QListWidget*>();
+  for (int row = 0; row < list->count(); ++row) {
+    lines += "\n" + list->item(row)->text().toStdString();
+  }
+  seen_.push_back({dialog->windowTitle().toStdString(),
+                   (label != nullptr ? label->text().toStdString() : std::string()) + lines,
+                   QMessageBox::NoIcon, true});
+  const Answer answer = answers_.empty() ? Answer{} : answers_.front();
+  if (!answers_.empty()) {
+    answers_.pop_front();
+  }
+  for (int row = 0; row < list->count(); ++row) {
+    if (!answer.pick.empty() &&
+        list->item(row)->text().toStdString().find(answer.pick) != std::string::npos) {
+      list->setCurrentRow(row);
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      return true;
+    }
+  }
+  dialog->reject();
+  return true;
+}
+
 void BoxAnswerer::Poll() {
+  if (PollChoiceList()) {
+    return;
+  }
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (box == nullptr || !box->isVisible()) {
     return;

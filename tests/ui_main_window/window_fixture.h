@@ -35,6 +35,8 @@ class BoxAnswerer : public QObject {
   struct Answer {
     QMessageBox::StandardButton button = QMessageBox::Ok;
     std::function<bool()> waitFor;  // answered once this returns true
+    // For a list to pick from: the line holding this text is picked (none: Cancel).
+    std::string pick = {};
   };
 
   BoxAnswerer();
@@ -45,6 +47,8 @@ class BoxAnswerer : public QObject {
 
  private:
   void Poll();
+  // Answers the list of ShowChoiceList; false when there is none on screen.
+  bool PollChoiceList();
 
   QTimer timer_;
   std::deque<Answer> answers_;

@@ -15,6 +15,7 @@
 #include "pluggable_model.h"
 #include "support/recording_front_end.h"
 #include "support/temp_dir.h"
+#include "update/device_settings_save.h"
 #include "update/run_update.h"
 #include "update/update_procedures.h"
 #include "update/updater_state.h"
@@ -52,7 +53,9 @@ class InstrumentUpdateTest : public ::testing::Test {
     if (!device_) {
       device_ = sim::MakeInstrument(config_);
     }
-    server_ = std::make_unique<sim::DeviceServer>(std::make_unique<PluggableModel>(*device_));
+    auto plug = std::make_unique<PluggableModel>(*device_);
+    plug_ = plug.get();
+    server_ = std::make_unique<sim::DeviceServer>(std::move(plug));
     server_->Start();
     if (!state_.link) {
       state_.CreateEngines();
@@ -81,6 +84,7 @@ class InstrumentUpdateTest : public ::testing::Test {
   sim::CommandLineDeviceConfig config_;
   std::unique_ptr<sim::InstrumentModel> device_;
   std::unique_ptr<sim::DeviceServer> server_;
+  PluggableModel* plug_ = nullptr;
   UpdaterState state_;
   std::unique_ptr<RecordingFrontEnd> ui_;
 };
@@ -179,11 +183,15 @@ TEST_F(InstrumentUpdateTest, InstrumentLeftInItsBootLoaderIsFinishedFromTheSaved
   ASSERT_LT(first.result, 0);
   ASSERT_TRUE(first.settingsFileKept);
 
-  // The same instrument, its boot loader still connected: the second run finds it there, asks
-  // nothing, saves nothing, and restores what the first run saved.
+  // The same instrument, its boot loader still connected: the second run finds it there, saves
+  // nothing, and restores what the first run saved once the user agreed to the file it names.
   const UpdateOutcome second = Run();
   ASSERT_EQ(second.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes[0].text);
-  EXPECT_TRUE(ui_->boxes.empty());
+  ASSERT_EQ(ui_->boxes.size(), 1u);
+  EXPECT_TRUE(ui_->boxes[0].question);
+  EXPECT_NE(ui_->boxes[0].text.find("the settings saved from RJ8 Pro RP40177 on "),
+            std::string::npos)
+      << ui_->boxes[0].text;
   EXPECT_EQ(
       std::count(ui_->statuses.begin(), ui_->statuses.end(), "Saving settings for this RJ8 Pro..."),
       0);
@@ -194,6 +202,78 @@ TEST_F(InstrumentUpdateTest, InstrumentLeftInItsBootLoaderIsFinishedFromTheSaved
   });
   EXPECT_FALSE(std::filesystem::exists(second.settingsFilePath));
 }
+
+// Two units of one product share the data folder. Unit A's run is cut short once its new
+// firmware went in, before its settings were back (its file kept), then unit B is updated. Whether
+// B's run stops after its save or finishes, A's next run gives A its own settings and serial
+// number, never B's.
+class TwoUnits : public InstrumentUpdateTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TwoUnits, EachUnitGetsItsOwnSettingsBack) {
+  const bool unitBFinishes = GetParam();
+  config_.newFirmwareVersion = "3.40";  // the stand-in image's
+  config_.settings["sn"] = "RP-A";
+  config_.settings["contr"] = "12";
+  NewInstrument();
+  const UpdateOutcome a = Run([this](RecordingFrontEnd& ui) {
+    ui.onStatus = [this](const std::string& status) {
+      if (status == "Checking new firmware...") {
+        plug_->UnplugAfter(0);
+      }
+    };
+  });
+  ASSERT_TRUE(a.settingsFileKept);
+  std::unique_ptr<sim::InstrumentModel> unitA = std::move(device_);
+  server_.reset();
+
+  config_.settings["sn"] = "RP-B";
+  config_.settings["contr"] = "7";
+  const UpdateOutcome b = Run([this, unitBFinishes](RecordingFrontEnd& ui) {
+    ui.onStatus = [this, unitBFinishes](const std::string& status) {
+      if (!unitBFinishes && status == "Starting the firmware loader...") {
+        plug_->UnplugAfter(0);
+      }
+    };
+  });
+  ASSERT_EQ(b.result > 0, unitBFinishes);
+  ASSERT_EQ(b.settingsFileKept, !unitBFinishes);
+  server_.reset();
+  device_ = std::move(unitA);
+
+  if (!unitBFinishes) {
+    // Two unfinished runs' files and a unit that cannot say which is its own: nothing is used
+    // until the user picks one, and nothing is deleted.
+    const UpdateOutcome unchosen = Run();
+    EXPECT_EQ(unchosen.result, kUpdateSettingsFileNotChosen);
+    ASSERT_EQ(ui_->choiceLists.size(), 1u);
+    EXPECT_EQ(ui_->choiceLists[0].size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(a.settingsFilePath));
+    EXPECT_TRUE(std::filesystem::exists(b.settingsFilePath));
+  }
+  const UpdateOutcome again = Run([](RecordingFrontEnd& ui) {
+    ui.choose = [](const std::vector<std::string>& choices) {
+      for (size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i].find("RJ8 Pro RP-A") != std::string::npos) {
+          return static_cast<int>(i);
+        }
+      }
+      return -1;
+    };
+  });
+  ASSERT_EQ(again.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes.back().text);
+  EXPECT_EQ(again.settingsFilePath, a.settingsFilePath);
+  WithDevice([](sim::InstrumentModel& d) {
+    EXPECT_EQ(d.device().settings().at("sn"), "RP-A");
+    EXPECT_EQ(d.device().settings().at("contr"), "12");
+  });
+  EXPECT_EQ(std::filesystem::exists(b.settingsFilePath), !unitBFinishes);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnitB, TwoUnits, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("finishes")
+                                             : std::string("stops_after_its_save");
+                         });
 
 }  // namespace
 }  // namespace vesk::test

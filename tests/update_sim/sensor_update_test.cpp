@@ -357,9 +357,31 @@ TEST_F(SensorUpdateTest, SensorAlreadyInItsBootLoaderIsUpdatedWithoutSavingOrAsk
 }
 
 TEST_F(SensorUpdateTest, SettingsThatCouldNotBeRestoredAreKept) {
-  // A settings file the restore cannot use, and a sensor that gives none of its own.
+  // An unfinished run's settings file, and a sensor in its boot loader that then refuses its
+  // calibration.
+  config_ = *sim::SensorReaderPreset("pelmirat-wh8");
   config_.sensor.bootLoader.start = sim::BootloaderMode::kConnected;
+  config_.sensor.refuseWrites = true;
   ApplyBuildConfiguration(state_);
+  const std::string path = dir_.File("OMB-3 Rain Gauge.WH8 Sensor.W8-3310.settings.txt");
+  const std::string saved =
+      "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\ntype=\"Digital "
+      "Sensor\"\r\naddress=\"3\"\r\naddressInt=\"51\"\r\ncalibration=\"0.4471 12.08 3.5\"\r\n"
+      "calibration2=\"\"\r\nsn=\"W8-3310\"\r\nsavedSensorType=\"119\"\r\n";
+  WriteFile(path, saved);
+  const UpdateOutcome outcome = Run();
+  ASSERT_EQ(outcome.result, 1);
+  EXPECT_EQ(ui_->Captions(),
+            (std::vector<std::string>{"Settings Retrieve Error", "Settings Error"}));
+  EXPECT_TRUE(outcome.settingsFileKept);
+  EXPECT_EQ(ReadFile(path), saved);
+  EXPECT_NE(ReadFile(dir_.File("update.log")).find("saved settings are kept in " + path),
+            std::string::npos);
+}
+
+// Another kind's file is nobody's candidate: it is neither used nor touched.
+TEST_F(SensorUpdateTest, AnotherKindsFileIsLeftAlone) {
+  config_.sensor.bootLoader.start = sim::BootloaderMode::kConnected;
   const std::string path = dir_.File("OMB-3 Rain Gauge.settings.txt");
   const std::string foreign =
       "***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\ntype=\"Rvan\"\r\n";
@@ -367,10 +389,7 @@ TEST_F(SensorUpdateTest, SettingsThatCouldNotBeRestoredAreKept) {
   const UpdateOutcome outcome = Run();
   ASSERT_EQ(outcome.result, 1);
   EXPECT_EQ(ui_->Captions(), std::vector<std::string>{"Settings Error"});
-  EXPECT_TRUE(outcome.settingsFileKept);
   EXPECT_EQ(ReadFile(path), foreign);
-  EXPECT_NE(ReadFile(dir_.File("update.log")).find("saved settings are kept in " + path),
-            std::string::npos);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "cli/commands/restore_command.h"
 
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli/command_failure.h"
+#include "cli/commands/restore_identity.h"
 #include "cli/commands/settings_transfer.h"
 #include "cli/device_options.h"
 #include "device/protocol_codes.h"
 #include "device/protocol_device_type.h"
 #include "device/settings_file.h"
+#include "device/settings_owner.h"
 #include "device/vesk_protocol.h"
 #include "device/vesk_sdi12.h"
 #include "serial/platform_serial_backend.h"
@@ -29,6 +33,13 @@ std::string FileType(const std::string& path) {
   std::fclose(file);
   char type[64];
   return FindTextValue(text, "type", type, sizeof type) ? std::string(type) : std::string();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 SettingsFailure ExplainFileFailure(int code, const std::string& path) {
@@ -63,6 +74,9 @@ CLI::App* RestoreCommand::Register(CLI::App& app) {
                   "Give the device this serial number (at most 15 characters) instead of the "
                   "file's; a logger whose file holds a device id keeps its own")
       ->type_name("SN");
+  sub->add_flag("--force", force_,
+                "Send the settings even when the file names another device than the one "
+                "connected (its serial number, or a sensor's address and type, differ)");
   sub->add_flag("--json", json_,
                 "Print one JSON object: file, type, kind, deviceType, restored and failed (the "
                 "names of the settings), result and complete");
@@ -136,6 +150,14 @@ int RestoreCommand::Run() {
       return refuse({kSettingsExitOther,
                      "The " + KindName(link) + " on " + port_ + " refused the service login."},
                     rc);
+    }
+  }
+  if (!force_) {
+    const std::string reason = OtherDeviceReason(ReadSettingsOwner(ReadWholeFile(file_)),
+                                                 AskDeviceWhoItIs(link, sensor_), file_);
+    if (!reason.empty()) {
+      link.DPDisconnect(link.descriptor.needsAccessLogin);
+      return fail({kSettingsExitWrongFile, reason}, proto::kBadAnswer);
     }
   }
 

@@ -20,6 +20,7 @@ class RestoreCommand : public Subcommand {
   std::string file_;
   bool sensor_ = false;
   std::string serialNumber_;
+  bool force_ = false;
   bool json_ = false;
   std::string logPath_;
 };

@@ -13,7 +13,8 @@
 //    9  the device keeps no settings this program saves, or is not set up (a logger without a
 //       name)
 //   10  the settings file could not be written (backup) or read (restore)
-//   11  restore: the settings file belongs to another kind of device; nothing was sent
+//   11  restore: the settings file belongs to another kind of device, or names another device
+//       than the one connected (without --force); nothing was sent
 //  100 and above: the command line could not be read (from the option parser)
 #pragma once
 
@@ -41,8 +42,8 @@ inline constexpr const char* kSettingsExitFooter =
     "answered; 6 a boot loader answered instead of the device; 7 the device or its firmware is "
     "not one this program can save or restore; 8 partly done (some settings failed); 9 the "
     "device keeps no settings this program saves, or is not set up; 10 the settings file could "
-    "not be written or read; 11 the settings file belongs to another kind of device (nothing was "
-    "sent); 100 and above: the command line could not be read.";
+    "not be written or read; 11 the settings file belongs to another kind of device, or to another "
+    "device (nothing was sent); 100 and above: the command line could not be read.";
 
 using SettingsFailure = CommandFailure;
 

@@ -90,6 +90,12 @@ CLI::App* UpdateCommand::Register(CLI::App& app) {
   sub->add_flag("--dont-erase-data", dontEraseData_,
                 "Instrument builds, factory mode: keep the data stored in the instrument; needs "
                 "--factory");
+  sub->add_option("--settings-file", settingsFile_,
+                  "The settings file to restore when the device cannot say who it is (blank in "
+                  "its boot loader after an interrupted update) and several unfinished updates "
+                  "left one; `settings list` shows them")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile);
   sub->add_flag("--json", json_, "Print one JSON object per line (events) instead of text");
   AddLogOption(*sub, logPath_);
   sub->add_option("--log-dir", logDir_,
@@ -101,8 +107,14 @@ CLI::App* UpdateCommand::Register(CLI::App& app) {
 }
 
 int UpdateCommand::Run() {
-  const UpdateChoices choices{firmwarePath_, sensorType_, rep_,
-                              factory_,      newSerial_,  dontEraseData_};
+  UpdateChoices choices;
+  choices.firmwarePath = firmwarePath_;
+  choices.sensorType = sensorType_;
+  choices.rep = rep_;
+  choices.factory = factory_;
+  choices.newSerial = newSerial_;
+  choices.dontEraseData = dontEraseData_;
+  choices.settingsFile = settingsFile_;
   std::vector<std::string> ports = ports_;
   if (!portsFile_.empty()) {
     std::string problem;

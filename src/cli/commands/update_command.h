@@ -27,6 +27,7 @@ class UpdateCommand : public Subcommand {
   bool yes_ = false;
   std::string newSerial_;
   bool dontEraseData_ = false;
+  std::string settingsFile_;
   bool json_ = false;
   std::string logPath_;
   std::string logDir_;

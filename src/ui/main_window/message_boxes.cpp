@@ -1,10 +1,15 @@
 #include "ui/main_window/message_boxes.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace vesk {
@@ -75,6 +80,35 @@ bool ShowOkCancelQuestion(QWidget* owner, const QString& text, const QString& ca
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Cancel);
   return box.exec() != QMessageBox::Cancel;
+}
+
+int ShowChoiceList(QWidget* owner, const QString& text, const QString& caption,
+                   const QStringList& choices) {
+  QDialog dialog(owner);
+  dialog.setObjectName("choiceList");
+  dialog.setWindowTitle(caption);
+  dialog.setModal(true);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(text, &dialog);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  auto* list = new QListWidget(&dialog);
+  list->addItems(choices);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  // OK needs a pick: a device must never get settings nobody chose for it.
+  buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [buttons](int row) {
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(row >= 0);
+  });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  QApplication::beep();
+  if (dialog.exec() != QDialog::Accepted) {
+    return -1;
+  }
+  return list->currentRow();
 }
 
 void ShowDontQuitBox(QWidget* owner, const QString& text) {

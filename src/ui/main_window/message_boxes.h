@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "update/front_end.h"
 
@@ -17,6 +18,11 @@ void ShowTellUserBox(QWidget* owner, const QString& text, const QString& caption
 
 // The exclamation-icon question with OK and Cancel (OK is the default). True for OK.
 bool ShowOkCancelQuestion(QWidget* owner, const QString& text, const QString& caption);
+
+// A list to pick one line of, with OK and Cancel (nothing is picked beforehand). The index
+// picked, or -1 for Cancel.
+int ShowChoiceList(QWidget* owner, const QString& text, const QString& caption,
+                   const QStringList& choices);
 
 // The "Don't Quit Now!" box: exclamation icon and OK only.
 void ShowDontQuitBox(QWidget* owner, const QString& text);

@@ -61,4 +61,20 @@ bool QtUpdateFrontEnd::AskOkCancel(const std::string& text, const std::string& c
   return ok;
 }
 
+int QtUpdateFrontEnd::ChooseFromList(const std::string& text, const std::string& caption,
+                                     const std::vector<std::string>& choices) {
+  int chosen = -1;
+  OnWindowThread([&] {
+    if (!abandoned_.load()) {
+      QStringList lines;
+      for (const std::string& choice : choices) {
+        lines << QString::fromStdString(choice);
+      }
+      chosen = ShowChoiceList(owner_, QString::fromStdString(text), QString::fromStdString(caption),
+                              lines);
+    }
+  });
+  return chosen;
+}
+
 }  // namespace vesk

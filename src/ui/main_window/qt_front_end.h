@@ -45,6 +45,8 @@ class QtUpdateFrontEnd : public QObject, public UpdateFrontEnd {
   void ShowMessage(const std::string& text, const std::string& caption,
                    MessageStyle style) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  int ChooseFromList(const std::string& text, const std::string& caption,
+                     const std::vector<std::string>& choices) override;
   void DrawProgress(int position) override;
 
  private:
