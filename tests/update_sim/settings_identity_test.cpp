@@ -158,6 +158,8 @@ TEST_P(SettingsIdentity, EverySensorGetsItsOwnSettings) {
   for (size_t i = 0; i < c.steps.size(); ++i) {
     const Step& step = c.steps[i];
     const CliRun run = Update(step, c.sensors);
+    // A resumed sensor's type comes from its file: never the question about an unknown type.
+    EXPECT_EQ(run.out.find("Unknown Sensor (type 0)"), std::string::npos) << "step " << i;
     transcript_ += "--- step " + std::to_string(i) + " (" + step.sensor + ")\n" + run.out + run.err;
     if (step.exit < 0) {
       EXPECT_NE(run.status, 0) << "step " << i << "\n" << run.out << run.err;

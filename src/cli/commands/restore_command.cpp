@@ -1,9 +1,7 @@
 #include "cli/commands/restore_command.h"
 
-#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "cli/command_failure.h"
 #include "cli/commands/restore_identity.h"
@@ -12,10 +10,10 @@
 #include "device/protocol_codes.h"
 #include "device/protocol_device_type.h"
 #include "device/settings_file.h"
-#include "device/settings_owner.h"
 #include "device/vesk_protocol.h"
 #include "device/vesk_sdi12.h"
 #include "serial/platform_serial_backend.h"
+#include "update/device_settings_file.h"
 
 namespace vesk::cli {
 namespace {
@@ -33,13 +31,6 @@ std::string FileType(const std::string& path) {
   std::fclose(file);
   char type[64];
   return FindTextValue(text, "type", type, sizeof type) ? std::string(type) : std::string();
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 SettingsFailure ExplainFileFailure(int code, const std::string& path) {
@@ -76,7 +67,7 @@ CLI::App* RestoreCommand::Register(CLI::App& app) {
       ->type_name("SN");
   sub->add_flag("--force", force_,
                 "Send the settings even when the file names another device than the one "
-                "connected (its serial number, or a sensor's address and type, differ)");
+                "connected (another kind, or another serial number)");
   sub->add_flag("--json", json_,
                 "Print one JSON object: file, type, kind, deviceType, restored and failed (the "
                 "names of the settings), result and complete");
@@ -153,8 +144,10 @@ int RestoreCommand::Run() {
     }
   }
   if (!force_) {
-    const std::string reason = OtherDeviceReason(ReadSettingsOwner(ReadWholeFile(file_)),
-                                                 AskDeviceWhoItIs(link, sensor_), file_);
+    SavedSettingsFile saved;
+    ReadSavedSettingsFile(file_, &saved);
+    const std::string reason =
+        OtherDeviceReason(saved.owner, AskDeviceWhoItIs(link, sensor_), file_);
     if (!reason.empty()) {
       link.DPDisconnect(link.descriptor.needsAccessLogin);
       return fail({kSettingsExitWrongFile, reason}, proto::kBadAnswer);
