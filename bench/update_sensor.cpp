@@ -4,19 +4,20 @@
 // do) against a simulated Pelmirat reader with an OMB-3 rain gauge, throttled to 9600 baud:
 // 10 bits a byte, 960 bytes a second, and the line is half-duplex in practice (host and device
 // take turns), so the bound is every byte on the wire in both directions at 960 bytes a second
-// plus the pauses the update mandates. The pauses of 170 ms and more are counted as the update
-// asks for them (through its pump); the shorter ones are fixed: 100 ms after opening the port
-// and after closing it, 100 ms after each of the two bytes that hand the line to the sensor's
-// boot loader, 100 ms before the upload and 50 ms before the vectors.
+// plus the pauses the update mandates: the fixed list of kSensorUpdatePauses, not whatever the
+// host happened to wait for. The pauses that go through the pump are checked against that list;
+// a pause the list does not have (or one missing) fails the benchmark.
 // Target: wall time / bound <= 1.03.
 //
 // Usage: update_sensor
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bsl/embedded_firmware.h"
 #include "framework/device_server.h"
@@ -24,28 +25,48 @@
 #include "models/bootloader_flash.h"
 #include "models/sensor_reader.h"
 #include "serial/message_pump.h"
+#include "serial/timing.h"
 #include "update/front_end.h"
 #include "update/run_update.h"
+#include "update/sensor_update_pauses.h"
 #include "update/updater_state.h"
 
 namespace {
 
-constexpr double kShortPausesS = (100 + 100 + 100 + 100 + 100 + 50) / 1000.0;
+// The mandated pauses that wait through the pump, smallest first, and all of them in seconds.
+std::vector<uint32_t> MandatedPumpPauses() {
+  std::vector<uint32_t> pauses;
+  for (const vesk::MandatedPause& pause : vesk::kSensorUpdatePauses) {
+    if (pause.ms >= vesk::kPumpThresholdMs) {
+      pauses.insert(pauses.end(), pause.times, pause.ms);
+    }
+  }
+  std::sort(pauses.begin(), pauses.end());
+  return pauses;
+}
 
-// Sleeps as the command line does, and adds up the pauses the update asks for.
+double MandatedSeconds() {
+  double seconds = 0;
+  for (const vesk::MandatedPause& pause : vesk::kSensorUpdatePauses) {
+    seconds += pause.ms * pause.times / 1000.0;
+  }
+  return seconds;
+}
+
+// Sleeps as the command line does, and notes each pause the update asks for.
 class CountingPump final : public vesk::MessagePump {
  public:
   bool Wait(std::chrono::milliseconds timeout, vesk::InputSignal* input) override {
     if (input == nullptr) {
-      pausedMs_ += static_cast<uint64_t>(timeout.count());
+      pauses_.push_back(static_cast<uint32_t>(timeout.count()));
     }
     return sleeping_.Wait(timeout, input);
   }
-  double pausedSeconds() const { return static_cast<double>(pausedMs_) / 1000.0; }
+  const std::vector<uint32_t>& pauses() const { return pauses_; }
 
  private:
   vesk::SleepingPump sleeping_;
-  uint64_t pausedMs_ = 0;
+  std::vector<uint32_t> pauses_;
 };
 
 // Answers every question with OK and shows nothing.
@@ -118,16 +139,26 @@ int main() {
   const size_t toHost = server.Sent().size();
   const double bytesPerSecond = 960.0;
   const double onWire = static_cast<double>(toDevice + toHost) / bytesPerSecond;
-  const double pauses = pump.pausedSeconds() + kShortPausesS;
+  const double pauses = MandatedSeconds();
+  std::vector<uint32_t> taken = pump.pauses();
+  std::sort(taken.begin(), taken.end());
+  const bool onlyMandated = taken == MandatedPumpPauses();
   const double bound = onWire + pauses;
   const double ratio = wall / bound;
 
+  std::printf("pauses through the pump:");
+  for (uint32_t ms : pump.pauses()) {
+    std::printf(" %u", ms);
+  }
+  std::printf(" (%s)\n", onlyMandated ? "as mandated" : "NOT the mandated ones");
   std::printf("flash holds the image, address back: %s\n", matches ? "yes" : "NO");
   std::printf("bytes on the wire:   %zu to the device + %zu to the host\n", toDevice, toHost);
-  std::printf("bound:               %.2f s (%.2f s of bytes at 960 bytes/s + %.2f s of pauses)\n",
-              bound, onWire, pauses);
+  std::printf(
+      "bound:               %.2f s (%.2f s of bytes at 960 bytes/s + %.2f s of mandated pauses)\n",
+      bound, onWire, pauses);
   std::printf("wall time:           %.2f s\n", wall);
   std::printf("ratio wall / bound:  %.4f\n", ratio);
-  std::printf("target (ratio <= 1.03): %s\n", matches && ratio <= 1.03 ? "met" : "NOT met");
-  return matches ? 0 : 1;
+  std::printf("target (ratio <= 1.03): %s\n",
+              matches && onlyMandated && ratio <= 1.03 ? "met" : "NOT met");
+  return matches && onlyMandated ? 0 : 1;
 }

@@ -33,9 +33,20 @@ ProgressOutput::ProgressOutput(OutputMode mode, std::ostream& out, std::ostream&
   }
 }
 
+void ProgressOutput::AddToEveryEvent(const std::string& key, nlohmann::json value) {
+  everyEvent_[key] = std::move(value);
+}
+
 void ProgressOutput::Emit(const nlohmann::json& event) {
+  nlohmann::json marked;
+  if (!everyEvent_.empty()) {
+    marked = event;
+    marked.update(everyEvent_);
+  }
   // Port and file names are 8-bit text of any code page; never let one break the stream.
-  out_ << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+  out_ << (everyEvent_.empty() ? event : marked)
+              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+       << std::endl;
 }
 
 void ProgressOutput::Event(std::string_view event, nlohmann::json fields) {

@@ -40,6 +40,9 @@ class ProgressOutput {
 
   OutputMode mode() const { return mode_; }
 
+  // Adds `key` with `value` to every JSON event from here on (the port of one of several runs).
+  void AddToEveryEvent(const std::string& key, nlohmann::json value);
+
   // An event with the subcommand's own fields (JSON only; the other modes show nothing).
   void Event(std::string_view event, nlohmann::json fields = nlohmann::json::object());
   // A line for people (the other modes), or an "info" event.
@@ -57,6 +60,7 @@ class ProgressOutput {
   void EndBar();
 
   OutputMode mode_;
+  nlohmann::json everyEvent_ = nlohmann::json::object();
   std::ostream& out_;
   std::ostream& err_;
   Clock clock_;

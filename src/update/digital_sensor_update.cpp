@@ -14,6 +14,7 @@
 #include "update/front_end.h"
 #include "update/procedure_support.h"
 #include "update/sensor_type_menu.h"
+#include "update/sensor_update_pauses.h"
 #include "update/stop_points.h"
 #include "update/update_messages.h"
 #include "update/update_procedures.h"
@@ -75,7 +76,7 @@ int32_t SaveSensorSettings(UpdaterState& state, bool foundInBootLoader) {
   Vesk_protocol& link = *state.link;
   state.frontEnd->ShowStatus(kStatusSavingSensor);
   WriteReaderByte(state, kReaderLeaveByte);
-  Pause(state, 500);
+  Pause(state, kReaderLeavePauseMs);
   int saved = 0;
   const int32_t r =
       SaveDeviceSettings(state, link.sdi->sensorVersion == state.updaterFirmwareVersion, &saved);
@@ -153,7 +154,7 @@ int32_t RewriteSensor(UpdaterState& state) {
   state.progressPosition = static_cast<float>(kProgressUploadStart);
   ui.SetProgress(kProgressUploadStart);
   ui.ShowStatus(kStatusUploading);
-  Pause(state, 100);
+  Pause(state, kBeforeUploadPauseMs);
   r = BSLSendFirmware(host, d.extendedAddresses);
   if (r < 0) {
     return Fail(state, failure(r), kCaptionUpload, r);
@@ -207,11 +208,11 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
     return Fail(state, EngineStartErrorText(caption), kCaptionLoader, r);
   }
   WriteReaderByte(state, kReaderEnterByte);
-  Pause(state, 500);
+  Pause(state, kReaderEnterPauseMs);
   const int32_t listening = BSLCheck(host, state.commPortName.c_str(), kBootCheckBaud);
   if (listening == kBslWaiting) {
     WriteReaderByte(state, kReaderResetByte);
-    Pause(state, 1000);
+    Pause(state, kLoaderResetPauseMs);
   }
   const bool loaderActive = listening == kBslActive;
 
@@ -285,7 +286,7 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
 
   NoticeStopWhileFinishing(state);
   ui.ShowStatus(kStatusChecking);
-  Pause(state, 1000);
+  Pause(state, kBeforeCheckPauseMs);
   r = sdi.SDICheckBinary();
   if (r == kUpdateSensorFirmwareCorrupt) {
     return Fail(state, CorruptFirmwareText(product), kCaptionFirmware, r);

@@ -6,21 +6,18 @@
 #include <unistd.h>
 #endif
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
-#include "bsl/bsl_host.h"
 #include "bsl/build_constants.h"
-#include "bsl/device_type_table.h"
-#include "bsl/firmware_file_messages.h"
-#include "bsl/image_names.h"
-#include "bsl/ti_text.h"
 #include "cli/cli_front_end.h"
 #include "cli/commands/update_exit_codes.h"
 #include "cli/device_options.h"
 #include "cli/interrupt_request.h"
+#include "cli/multi_port_update.h"
+#include "cli/port_names.h"
 #include "cli/progress_output.h"
+#include "cli/update_setup.h"
 #include "device/vesk_protocol.h"
 #include "log/vesk_log.h"
 #include "update/run_update.h"
@@ -38,8 +35,6 @@ bool StdinIsTerminal() {
   return ::isatty(STDIN_FILENO) == 1;
 #endif
 }
-
-constexpr const char* kCliTag = "veskbsl-cli";
 
 std::string SensorTypeCaptions() {
   std::string list;
@@ -66,7 +61,7 @@ CLI::App* UpdateCommand::Register(CLI::App& app) {
           " on the port, as the desktop program's Start button does: check the device, save its "
           "settings, rewrite the firmware, verify it and restore the settings. Run it again to "
           "finish an update that was interrupted.");
-  AddPortOption(*sub, port_);
+  AddPortsOptions(*sub, ports_, portsFile_);
   sub->add_option("--firmware", firmwarePath_,
                   "Service mode: load this TI-Text file instead of the embedded image (its name "
                   "gives product and version); needs --rep or --factory")
@@ -108,52 +103,59 @@ CLI::App* UpdateCommand::Register(CLI::App& app) {
       ->check(CLI::ExistingFile);
   sub->add_flag("--json", json_, "Print one JSON object per line (events) instead of text");
   AddLogOption(*sub, logPath_);
-  sub->footer(kUpdateExitHelp);
+  sub->add_option("--log-dir", logDir_,
+                  "Several ports: write one log per port into this folder, named after the port "
+                  "(default: the data folder)")
+      ->type_name("DIR");
+  sub->footer(std::string(kUpdateExitHelp) + "\n\n" + kSeveralPortsHelp);
   return sub;
 }
 
 int UpdateCommand::Run() {
+  UpdateChoices choices;
+  choices.firmwarePath = firmwarePath_;
+  choices.sensorType = sensorType_;
+  choices.rep = rep_;
+  choices.factory = factory_;
+  choices.newSerial = newSerial_;
+  choices.dontEraseData = dontEraseData_;
+  choices.settingsFile = settingsFile_;
+  std::vector<std::string> ports = ports_;
+  if (!portsFile_.empty()) {
+    std::string problem;
+    if (!ReadPortsFile(portsFile_, ports, problem)) {
+      ProgressOutput output(ChooseOutputMode(json_, StdoutIsTerminal()), std::cout, std::cerr);
+      const int code = static_cast<int>(CLI::ExitCodes::ValidationError);
+      output.Failure("options", -10, code, problem);
+      return code;
+    }
+  }
+  if (ports.size() != 1 || !logDir_.empty()) {
+    MultiPortOptions options;
+    options.choices = choices;
+    options.ports = ports;
+    options.yes = yes_;
+    options.json = json_;
+    options.logPath = logPath_;
+    options.logDir = logDir_;
+    return RunMultiPortUpdate(options, std::cout, std::cerr);
+  }
+  const std::string& port = ports.front();
   ProgressOutput output(ChooseOutputMode(json_, StdoutIsTerminal()), std::cout, std::cerr);
   // Options that only make sense together are refused as the option parser refuses others.
-  const auto usage = [&](const std::string& text) {
+  if (const std::string problem = UpdateChoicesProblem(choices); !problem.empty()) {
     const int code = static_cast<int>(CLI::ExitCodes::RequiresError);
-    output.Failure("options", -10, code, text);
+    output.Failure("options", -10, code, problem);
     return code;
-  };
-  if (!firmwarePath_.empty() && !rep_ && !factory_) {
-    return usage("--firmware is the service mode's: it needs --rep or --factory.");
   }
-  if ((!sensorType_.empty() || !newSerial_.empty() || dontEraseData_) && !factory_) {
-    return usage("--sensor-type, --new-serial and --dont-erase-data need --factory.");
-  }
-  if (!sensorType_.empty() && !kBuildDigitalSensorMode) {
-    return usage("--sensor-type is for digital-sensor builds; this one updates instruments.");
-  }
-  if ((!newSerial_.empty() || dontEraseData_) && kBuildDigitalSensorMode) {
-    return usage(
-        "--new-serial and --dont-erase-data are for instrument builds; this one updates "
-        "digital sensors.");
-  }
-  const int sensorMenuIndex = sensorType_.empty() ? -1 : MenuIndexOfCaption(sensorType_);
 
   InterruptRequest interrupt;
   const std::string logPath = LogPathOrDefault(logPath_);
   VeskLog log(logPath.c_str(), kLogDetail, false);
 
   UpdaterState state;
-  ApplyBuildConfiguration(state);
-  state.repMode = rep_ || factory_;
-  state.factoryMode = factory_;
-  if (sensorMenuIndex >= 0) {
-    SelectSensorType(state, kSensorTypeMenu[static_cast<size_t>(sensorMenuIndex)].code);
-  }
-  state.replaceSerialNumber = !newSerial_.empty();
-  state.newSerialNumber = newSerial_;
-  state.dontEraseData = dontEraseData_;
-  state.log = &log;
-  state.dataFolder = std::filesystem::path(LogPathOrDefault("")).parent_path().string();
-  state.commPortName = port_;
-  state.chosenSettingsFile = settingsFile_;
+  ConfigureUpdateState(state, choices, &log,
+                       std::filesystem::path(LogPathOrDefault("")).parent_path().string(), port);
 
   CliFrontEnd::Options options;
   options.yes = yes_;
@@ -163,70 +165,26 @@ int UpdateCommand::Run() {
   CliFrontEnd frontEnd(
       output, std::cin, std::cerr, options, [&interrupt] { return interrupt.Requested(); }, &log);
 
-  const int32_t status = state.CreateEngines();
-  if (status < 0) {
-    frontEnd.TellUser(ImageConstructionErrorText(status, state.windowCaption),
-                      "Application Launch Error", MessageStyle::kError);
-    return kUpdateExitImageDamaged;
+  if (const int failed = PrepareUpdateEngines(state, choices, frontEnd, &log); failed != 0) {
+    return failed;
   }
-  VeskBSLHost& host = *state.bslHost;
-  if (!firmwarePath_.empty()) {
-    const std::string fileName(FileNameOf(firmwarePath_));
-    const int32_t loaded = BSLLoadTIFile(host.image, firmwarePath_, &log);
-    if (loaded < 0) {
-      frontEnd.TellUser(FirmwareFileErrorText(loaded, fileName, state.windowCaption), "File Error",
-                        MessageStyle::kError);
-      return kUpdateExitFileError;
-    }
-    if (host.image.imageDeviceType == kUnknownDeviceType) {
-      if (!kBuildDigitalSensorMode) {
-        frontEnd.TellUser(FirmwareFileNameErrorText(fileName, state.windowCaption),
-                          "File Name Error", MessageStyle::kError);
-        return kUpdateExitFileError;
-      }
-      host.image.imageDeviceType = kDigitalSensorDeviceType;
-    }
-    state.ImageChanged();
-  }
-
-  const std::string image(ImageName(host.image));
-  LogWrite(&log, kLogResult, kCliTag, "update of the %s on %s with %s", state.productName.c_str(),
-           port_.c_str(), image.c_str());
-  output.Event("start", {{"port", port_},
-                         {"product", state.productName},
-                         {"image", image},
-                         {"imageVersion", state.updaterFirmwareVersion},
-                         {"standIn", kBuildStandInImage && firmwarePath_.empty()},
-                         {"log", logPath}});
-  output.Note("Updating the " + state.productName + " on " + port_ + " to " + image);
-  if (kBuildStandInImage && firmwarePath_.empty()) {
-    output.Note(kStandInImageNotice);
-  }
+  AnnounceUpdate(output, state, choices, port, logPath, &log);
 
   const UpdateOutcome outcome = RunUpdate(state, frontEnd);
   const PortError& openError = state.link->protocol->lastOpenError;
   if (outcome.result < 0 && openError.trouble == PortTrouble::kDenied) {
     // The window's text says "in use by another application" for both; here we can say which.
-    output.Note(PortOpenFailureText(port_, -openError.code, openError));
+    output.Note(PortOpenFailureText(port, -openError.code, openError));
   }
   const int exitCode =
       UpdateExitCode(outcome.result, frontEnd.lastCaption(), frontEnd.settingsProblem(),
                      interrupt.Requested(), frontEnd.eraseStarted());
-  output.Event("result", {{"result", outcome.result},
-                          {"exit", exitCode},
-                          {"seconds", outcome.seconds},
-                          {"text", outcome.successText},
-                          {"settingsFileKept", outcome.settingsFileKept},
-                          {"settingsFile", outcome.settingsFilePath}});
-  if (output.mode() != OutputMode::kJson) {
-    if (outcome.settingsFileKept) {
-      output.Note("The device's saved settings are kept in " + outcome.settingsFilePath);
-    }
-    if (exitCode == kUpdateExitCancelled && frontEnd.cancelledForNoTerminal()) {
-      std::cerr << "veskbsl-cli: stopped at a question nobody could answer; nothing was erased. "
-                   "Use --yes to answer OK."
-                << std::endl;
-    }
+  ReportUpdateResult(output, outcome, exitCode);
+  if (output.mode() != OutputMode::kJson && exitCode == kUpdateExitCancelled &&
+      frontEnd.cancelledForNoTerminal()) {
+    std::cerr << "veskbsl-cli: stopped at a question nobody could answer; nothing was erased. "
+                 "Use --yes to answer OK."
+              << std::endl;
   }
   return exitCode;
 }
