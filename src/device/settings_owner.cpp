@@ -6,6 +6,7 @@
 #include "device/settings_file.h"
 #include "device/vesk_protocol.h"
 #include "device/vesk_sdi12.h"
+#include "log/calendar.h"
 
 namespace vesk {
 namespace {
@@ -142,12 +143,7 @@ std::string SafeFileWord(std::string_view text) {
 }
 
 std::string UtcTimeText(std::time_t when) {
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &when);
-#else
-  gmtime_r(&when, &parts);
-#endif
+  const std::tm parts = UtcCalendar(when);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
   return text;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "device/settings_file.h"
+#include "log/calendar.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -41,12 +42,7 @@ std::string PortWord(const std::string& port) {
 }
 
 std::string HistoryStamp(std::time_t when) {
-  std::tm parts{};
-#ifdef _WIN32
-  gmtime_s(&parts, &when);
-#else
-  gmtime_r(&when, &parts);
-#endif
+  const std::tm parts = UtcCalendar(when);
   char text[24];
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
   return text;
