@@ -135,7 +135,9 @@ LineProbe ProbeLine(VeskSerial& port, const std::string& name, const std::vector
     // Asked at the firmware's speed before any other, so nothing sent at a wrong speed has
     // garbled the device's line yet. The carriage return before it ends any half line.
     if (probe.answer == LineAnswer::kNothing && baud == bauds.front()) {
-      const std::string heard = Ask(port, "\r" + std::string(kVersionQuestion), true);
+      std::string question = "\r";  // appended: GCC 12 warns falsely about "literal" + temporary
+      question += kVersionQuestion;
+      const std::string heard = Ask(port, question, true);
       if (Classify(heard) == LineAnswer::kCommandLine) {
         probe.answer = LineAnswer::kCommandLine;
         probe.baud = baud;

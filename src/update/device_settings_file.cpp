@@ -109,18 +109,22 @@ void PruneHistory(const fs::path& folder, const std::string& stem) {
 
 }  // namespace
 
+// The name is built by appending: GCC 12 warns falsely (-Wrestrict) about "literal" + a temporary.
 std::string DeviceSettingsFilePath(const std::string& dataFolder, const std::string& productName,
                                    const SettingsOwner& owner) {
   std::string name = productName + "." + SafeFileWord(owner.kind.empty() ? "unknown" : owner.kind);
   if (!owner.serialNumber.empty()) {
-    name += "." + SafeFileWord(owner.serialNumber);
+    name += '.';
+    name += SafeFileWord(owner.serialNumber);
   } else {
     name += ".no-serial";
     if (owner.sensor) {
-      name += ".address-" + SafeFileWord(owner.address);
+      name += ".address-";
+      name += SafeFileWord(owner.address);
     }
     if (!owner.savedThrough.empty()) {
-      name += "." + PortWord(owner.savedThrough);
+      name += '.';
+      name += PortWord(owner.savedThrough);
     }
   }
   return (fs::path(dataFolder) / (name + kSettingsFileSuffix)).string();
