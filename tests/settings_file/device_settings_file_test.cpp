@@ -152,8 +152,10 @@ TEST(DeviceSettingsFile, HistoryKeepsTheNewestPerDeviceOwnerOnly) {
   }
   EXPECT_EQ(ReadFile(moved), FileOf(Sensor("SN1", "3", "p")) + "24");
   EXPECT_EQ(fs::path(moved).filename(), "P.K.SN1.20270115-082400.settings.txt");
+#ifndef _WIN32  // Windows files carry no owner/group/other bits; the folder's access rules apply
   EXPECT_EQ(fs::status(moved).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+#endif
   size_t ofA = 0;
   size_t ofOther = 0;
   for (const auto& entry : fs::directory_iterator(dir.path() / "history")) {
