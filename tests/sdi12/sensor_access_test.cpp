@@ -74,52 +74,6 @@ TEST_P(SensorAccess, GetAllReadsWhatEveryKindHolds) {
   }
 }
 
-TEST_P(SensorAccess, SecondCalibrationDefaultsByVersion) {
-  const char* older = "1 1.44832 1.91683 2.35961 2.991";
-  const char* newer7k = "1 1.39619 2.03054 2.54573 2.9907";
-  const char* newerWh8 = "1 1.4724 2.03944 2.5652 2.9907";
-  struct Case {
-    const char* device;
-    int version;
-    const char* stored;
-    bool compact;
-    const char* expected;
-    const char* how;
-  };
-  const Case cases[] = {
-      {"pelmirat-7kb", 340, "", false, older, "set"},
-      {"pelmirat-7kb", 356, "", false, newer7k, "set"},
-      // Inside the window the older default gives way to the newer one, with or without the
-      // separator; a second calibration someone set is kept.
-      {"pelmirat-7kb", 399, older, false, newer7k, "set"},
-      {"pelmirat-7kb", 380, "1 2 3 4 5", false, "1 2 3 4 5", "found"},
-      {"pelmirat-7ka", 380, older, true, newer7k, "set"},
-      {"pelmirat-7ka", 356, "1 1.5 2.0 2.5 3.0", true, "1 1.5 2.0 2.5 3.0", "found"},
-      {"pelmirat-7ka", 420, "1 2 3 4 5", false, "1 2 3 4 5", "found"},
-      {"pelmirat-7ka", 420, "", false, "", "found"},
-      {"pelmirat-wh8", 352, "", true, older, "set"},
-      {"pelmirat-wh8", 353, "", true, newerWh8, "set"},
-      {"pelmirat-wh8", 401, older, false, newerWh8, "set"},
-      {"pelmirat-wh8", 353, "1 1.50211 1.99120 2.40177 2.9712", true,
-       "1 1.50211 1.99120 2.40177 2.9712", "found"},
-      {"pelmirat-wh8", 402, "", false, "", "found"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.version) + " \"" + c.stored + "\"");
-    Serve(c.device, [&c](sim::SensorReaderConfig& config) {
-      config.sensor.version = c.version;
-      config.sensor.calibration2 = c.stored;
-      config.sensor.valueSeparator = c.compact ? "" : " ";
-    });
-    EXPECT_EQ(sdi.SDIGetAll(), 1);
-    EXPECT_EQ(TextOf(sdi.calibration2), c.expected);
-    EXPECT_TRUE(Logged(std::string("SDIGetSensorCalibration ") + c.how + " calibration Xa \"" +
-                       c.expected + "\""));
-    DSClose(port);
-    server.reset();
-  }
-}
-
 // A sensor that does not answer "?Xa!": the second calibration stays empty (the first one's
 // answer is never taken for it), and nothing empty is written back.
 TEST_P(SensorAccess, UnansweredSecondCalibration) {

@@ -4,24 +4,42 @@
 // A test file that includes this header is built into a program of its own, linked with the fake
 // clock (fuzz/support/fake_timing.cpp) in place of the real one: a time-out passes after a few
 // turns of the loop that waits for it, so a device that stays silent costs no real time. The
-// model's own delays are not kept: whatever it sends is there for the host's next read.
+// model's own delays are not kept: whatever it sends is there for the host's next read. Its clock
+// follows the host's (fake) millisecond counter, and a timer it asked for fires at the first read
+// once that time has come. Both ends always run at the same speed.
 #pragma once
 
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "framework/device_model.h"
 #include "serial/serial_backend.h"
+#include "serial/timing.h"
 
 namespace vesk::test {
 
 class FakeLine final : public SerialBackend, private sim::DeviceLine {
  public:
   explicit FakeLine(std::unique_ptr<sim::DeviceModel> model) : model_(std::move(model)) {}
+
+  // Puts another device at the far end; what the line held is dropped.
+  void Attach(std::unique_ptr<sim::DeviceModel> model) {
+    model_ = std::move(model);
+    received_.clear();
+    pending_.clear();
+    wakeAt_.reset();
+  }
+
+  // The device at the far end, as the type the test gave.
+  template <typename Model>
+  Model& device() {
+    return static_cast<Model&>(*model_);
+  }
 
   // Every byte the host wrote, in order.
   const std::string& Received() const { return received_; }
@@ -40,6 +58,7 @@ class FakeLine final : public SerialBackend, private sim::DeviceLine {
     return {};
   }
   PortTransfer Read(char* dest, size_t capacity) override {
+    FireTimer();
     PortTransfer transfer;
     transfer.bytes = pending_.size() < capacity ? pending_.size() : capacity;
     std::memcpy(dest, pending_.data(), transfer.bytes);
@@ -58,22 +77,37 @@ class FakeLine final : public SerialBackend, private sim::DeviceLine {
     return {};
   }
   void PurgeInput() override { pending_.clear(); }
-  bool WaitReadable(std::chrono::milliseconds /*timeout*/) override { return !pending_.empty(); }
+  bool WaitReadable(std::chrono::milliseconds /*timeout*/) override {
+    FireTimer();
+    return !pending_.empty();
+  }
 
  private:
   void Send(std::string_view bytes) override { pending_.append(bytes); }
   void SendAfter(std::chrono::milliseconds /*delay*/, std::string_view bytes) override {
     pending_.append(bytes);
   }
-  void WakeAt(sim::SimClock::time_point /*when*/) override {}
+  void WakeAt(sim::SimClock::time_point when) override { wakeAt_ = when; }
   uint32_t HostBaud() const override { return baud_; }
-  sim::SimClock::time_point Now() const override { return sim::SimClock::now(); }
+  sim::SimClock::time_point Now() const override {
+    return origin_ + std::chrono::milliseconds(TickMs() - tick0_);
+  }
+
+  void FireTimer() {
+    if (wakeAt_ && *wakeAt_ <= Now()) {
+      wakeAt_.reset();
+      model_->OnTimer(*this);
+    }
+  }
 
   std::unique_ptr<sim::DeviceModel> model_;
   bool open_ = false;
   uint32_t baud_ = 0;
   std::string received_;
   std::string pending_;
+  std::optional<sim::SimClock::time_point> wakeAt_;
+  sim::SimClock::time_point origin_ = sim::SimClock::now();
+  uint32_t tick0_ = TickMs();
 };
 
 }  // namespace vesk::test
