@@ -1,15 +1,31 @@
 // Reaching the boot loader through BSLConnect against a scripted device: every answer the running
 // firmware and the boot loader may give to "boot", to a carriage return, to "P" and to "g", with
-// the exact bytes the host sends in reply and the result it ends with.
+// the exact bytes the host sends in reply and the result it ends with. The device answers at once
+// and time-outs pass on the fake clock: what is checked is what the host does with each answer.
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
 #include "models/scripted_peer.h"
+#include "support/fake_line.h"
 
 namespace vesk::test {
 namespace {
 
-using HandshakeTest = HostOnSimulator;
+class HandshakeTest : public testing::Test {
+ protected:
+  void StartModel(std::unique_ptr<sim::DeviceModel> model) {
+    line = std::make_unique<FakeLine>(std::move(model));
+    host = std::make_unique<VeskBSLHost>(*line, &log, DefaultPump(), &progress);
+  }
+
+  std::string LogText() const { return ReadFile(log.path()); }
+
+  TempDir dir;
+  VeskLog log{dir.File("log.txt").c_str(), kLogDetail, false};
+  RecordingProgress progress;
+  std::unique_ptr<FakeLine> line;
+  std::unique_ptr<VeskBSLHost> host;
+};
 
 constexpr const char* kBoot = "boot OIEM\r";
 constexpr const char* kVersionRequest = "g.0095\r";
@@ -113,15 +129,15 @@ TEST_F(HandshakeTest, ConnectFollowsEveryAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StartModel(Script(c.answers));
-    EXPECT_EQ(BSLConnect(*host, server->portPath().c_str(), 9600, false, c.attempts), c.result);
-    EXPECT_EQ(server->Received(), c.sent);
+    EXPECT_EQ(BSLConnect(*host, "/dev/ttyFAKE0", 9600, false, c.attempts), c.result);
+    EXPECT_EQ(line->Received(), c.sent);
     EXPECT_NE(LogText().find(c.logLine), std::string::npos) << LogText();
     // A failed connection gives the port up again; a good one keeps it.
     EXPECT_EQ(host->connected, c.result > 0);
     EXPECT_EQ(DSIsOpen(*host), c.result > 0);
     BSLDisconnect(*host);
     host.reset();
-    server.reset();
+    line.reset();
     WriteFile(log.path(), "");
   }
 }
