@@ -168,6 +168,11 @@ int Vesk_protocol::DPLogin() {
       result = proto::kOk;
       break;
     }
+    // "ERROR" is the device's answer to a wrong code: typing the same code again only makes the
+    // user wait through the remaining attempts for the same refusal.
+    if (result == proto::kRefused) {
+      break;
+    }
   }
   if (result < 0) {
     LogAt(kLogFailure, "DPConnect couldn't log into the device (%d ms)", Ms(ms));

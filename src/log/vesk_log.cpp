@@ -69,6 +69,7 @@ bool VeskLog::SetLevel(uint32_t level) {
 }
 
 long VeskLog::GetSize() const {
+  const std::lock_guard<std::mutex> hold(fileLock_);
   File f = OpenFile(path_, "rb");
   if (!f) {
     return -static_cast<long>(errno);
@@ -80,6 +81,7 @@ long VeskLog::GetSize() const {
 }
 
 bool VeskLog::KeepTail(long bytes) {
+  const std::lock_guard<std::mutex> hold(fileLock_);
   File log = OpenFile(path_, "rb");
   if (!log || bytes < 0 || std::fseek(log.get(), 0, SEEK_END) != 0) {
     return false;
@@ -143,6 +145,7 @@ int LogWriteV(VeskLog* log, uint32_t level, const char* source, const char* form
   if (log == nullptr || level > log->level()) {
     return 0;
   }
+  const std::lock_guard<std::mutex> hold(log->fileLock_);
   File f = OpenPrivate(log->path(), "ab");
   if (!f) {
     return 0;

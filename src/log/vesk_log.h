@@ -1,12 +1,16 @@
 // VeskLog: the one plain-text log file of the process.
 //
 // Every write opens the file for appending, writes one line and closes it again, so the file is
-// complete after every line and other programs may read, copy or trim it at any time.
+// complete after every line and other programs may read, copy or trim it at any time. Writing a
+// line and trimming the file take the same lock, so a line written by an update while Send
+// Feedback trims the log is never lost or cut.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 namespace vesk {
@@ -33,11 +37,16 @@ class VeskLog {
   bool KeepTail(long bytes);
 
   const std::string& path() const { return path_; }
-  uint32_t level() const { return level_; }
+  uint32_t level() const { return level_.load(std::memory_order_relaxed); }
 
  private:
+  friend int LogWriteV(VeskLog* log, uint32_t level, const char* source, const char* format,
+                       va_list args);
+
   std::string path_;
-  uint32_t level_;
+  std::atomic<uint32_t> level_;
+  // Held while a line is appended and while the file is trimmed.
+  mutable std::mutex fileLock_;
 };
 
 // The date text that starts every line: "9 Mar 2015 7:05:03".

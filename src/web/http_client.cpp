@@ -9,7 +9,7 @@
 namespace vesk {
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 20;
+constexpr long kConnectTimeoutSeconds = 15;
 constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 5;
 

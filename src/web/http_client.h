@@ -2,7 +2,7 @@
 //
 // Every request follows redirects (to http or https only; never from https down to http),
 // checks certificates, refuses answers larger than the caller's limit, and gives up on a
-// connection that cannot be made within 20 s or that stalls for 60 s. A failure comes back as
+// connection that cannot be made within 15 s or that stalls for 60 s. A failure comes back as
 // libcurl's own message text; an HTTP status of 400 or more is a failure too. The calls block,
 // so front ends with a window run them off the window's thread.
 #pragma once

@@ -127,20 +127,21 @@ TEST_F(LinkOnSim, LoginInEveryFormTheDevicesConfirmIt) {
 }
 
 // A refused code stays refused when the connection tries each command several times: the
-// prompts that answer the login's empty lines are no login.
+// prompts that answer the login's empty lines are no login. The device's "ERROR" ends the
+// attempts at once instead of making the user wait for the same refusal twice more.
 TEST_F(LinkOnSim, ARefusedCodeIsNoLoginWhateverTheRetries) {
   ServeInstrument("br4", [](sim::CommandLineDeviceConfig& config) { config.accessCode = "1111"; });
   ASSERT_EQ(Connect(), 1);
   EXPECT_EQ(link.DPLogin(), -25);
-  EXPECT_EQ(Count(Lines(), "login *7319"), 3);
+  EXPECT_EQ(Count(Lines(), "login *7319"), 1);
   EXPECT_FALSE(OnDevice([](sim::CommandLineDevice& d) { return d.serviceLoggedIn(); }));
 }
 
-TEST_F(LinkOnSim, LoginRefusedThreeTimesIsMinus25) {
+TEST_F(LinkOnSim, LoginRefusedIsMinus25) {
   ServeInstrument("br4", [](sim::CommandLineDeviceConfig& config) { config.accessCode = "1111"; });
   ASSERT_EQ(Connect(1), 1);
   EXPECT_EQ(link.DPLogin(), -25);
-  EXPECT_EQ(Count(Lines(), "login *7319"), 3);
+  EXPECT_EQ(Count(Lines(), "login *7319"), 1);
   EXPECT_TRUE(Logged("Vesk_protocol: DPConnect couldn't log into the device ("));
 }
 

@@ -7,8 +7,11 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+#include <atomic>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -225,6 +228,43 @@ TEST(VeskLogKeepTail, MissingFileIsAFailure) {
   VeskLog log(dir.File("absent.txt").c_str(), 1, false);
   EXPECT_LT(log.GetSize(), 0);
   EXPECT_FALSE(log.KeepTail(32768));
+}
+
+TEST(VeskLogKeepTail, TrimmingWhileAnotherThreadWritesLosesAndCutsNoLine) {
+  TempDir dir;
+  const std::string path = dir.File("log.txt");
+  VeskLog log(path.c_str(), kLogDetail, true);
+  constexpr int kLines = 20000;
+  const std::string payload(60, 'x');
+  std::atomic<bool> writing{true};
+  std::thread trimmer([&] {
+    while (writing.load()) {
+      log.KeepTail(2048);
+    }
+  });
+  for (int i = 0; i < kLines; ++i) {
+    LogWrite(&log, kLogDetail, "Test", "line %d %s", i, payload.c_str());
+  }
+  writing.store(false);
+  trimmer.join();
+
+  // What is left is a run of whole lines that ends with the last one written, without a gap.
+  std::istringstream kept(ReadFile(path));
+  const std::regex whole(".* - Test: line ([0-9]+) " + payload + "\r");
+  std::string line;
+  int expected = -1;
+  int last = -1;
+  while (std::getline(kept, line)) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, whole)) << "cut line: " << line;
+    const int number = std::stoi(match[1]);
+    if (expected >= 0) {
+      ASSERT_EQ(number, expected) << "a line went missing";
+    }
+    expected = number + 1;
+    last = number;
+  }
+  EXPECT_EQ(last, kLines - 1);
 }
 
 }  // namespace
