@@ -27,6 +27,19 @@ bool ParseFrameChoice(const std::string& text, char& letter, uint32_t& occurrenc
   }
 }
 
+ExpectedImage LoadExpectedImage(const std::string& value) {
+  FirmwareImage image;
+  if (value == "embedded") {
+    if (LoadEmbeddedFirmware(image) != 0) {
+      throw std::runtime_error("the embedded image is damaged");
+    }
+  } else if (BSLLoadTIFile(image, value, nullptr) != 1) {
+    throw std::runtime_error("cannot read the TI-Text file " + value);
+  }
+  return ExpectedImage{std::string(ImageName(image)), image.imageVersion, image.imageText,
+                       image.vectors};
+}
+
 bool ParseRefusal(const std::string& text, BootloaderOptions& options) {
   return ParseFrameChoice(text, options.refuseLetter, options.refuseOccurrence);
 }
@@ -74,6 +87,18 @@ void BootloaderFamily::AddOptions(CLI::App& app) {
                                                      : std::string("expected LETTER:N, e.g. W:3");
           },
           "LETTER:N");
+  group
+      ->add_option("--stray-answer", strayFrame_,
+                   "Follow the answer to one frame once with a stray \"+\" nobody asked for, "
+                   "e.g. W:3 for the third \"W\"")
+      ->check(
+          [](const std::string& text) {
+            char letter = 0;
+            uint32_t n = 0;
+            return ParseFrameChoice(text, letter, n) ? std::string()
+                                                     : std::string("expected LETTER:N, e.g. W:3");
+          },
+          "LETTER:N");
   group->add_flag("--no-vector-ack", noVectorAck_,
                   "Take the vectors and restart without answering \"+\"");
   group
@@ -86,7 +111,9 @@ void BootloaderFamily::AddOptions(CLI::App& app) {
   group->add_flag("--blank", blank_, "Start with erased flash instead of an old firmware");
   group->add_option("--expect-firmware", expect_,
                     "With --dump-state, compare the flash with this TI-Text file, or with the "
-                    "embedded image when the value is \"embedded\"");
+                    "embedded image when the value is \"embedded\"; an instrument's new "
+                    "firmware reports this image's version once the flash holds it whole, "
+                    "and fails its power-on test otherwise");
 }
 
 std::unique_ptr<DeviceModel> BootloaderFamily::Make(const std::string& /*device*/) {
@@ -111,16 +138,11 @@ std::unique_ptr<DeviceModel> BootloaderFamily::Make(const std::string& /*device*
   if (!lateFrame_.empty()) {
     ParseFrameChoice(lateFrame_, options.lateLetter, options.lateOccurrence);
   }
+  if (!strayFrame_.empty()) {
+    ParseFrameChoice(strayFrame_, options.strayLetter, options.strayOccurrence);
+  }
   if (!expect_.empty()) {
-    FirmwareImage image;
-    if (expect_ == "embedded") {
-      if (LoadEmbeddedFirmware(image) != 0) {
-        throw std::runtime_error("the embedded image is damaged");
-      }
-    } else if (BSLLoadTIFile(image, expect_, nullptr) != 1) {
-      throw std::runtime_error("cannot read the TI-Text file " + expect_);
-    }
-    options.expected = ExpectedImage{std::string(ImageName(image)), image.imageText, image.vectors};
+    options.expected = LoadExpectedImage(expect_);
   }
   return std::make_unique<BootloaderDevice>(std::move(options));
 }

@@ -22,12 +22,17 @@ class BootloaderFamily final : public DeviceFamily {
   bool refuseBoot_ = false;
   std::string refuseFrame_;
   std::string lateFrame_;
+  std::string strayFrame_;
   bool noVectorAck_ = false;
   int restartMs_ = -1;  // -1: the row's restart time
   int bslVersion_ = 21;
   bool blank_ = false;
   std::string expect_;
 };
+
+// The image --expect-firmware names: a TI-Text file, or "embedded" for the program's own image.
+// Throws when it cannot be read.
+ExpectedImage LoadExpectedImage(const std::string& value);
 
 // Reads "W:3" (the third "W" frame) into the options; false when the text is not of that form.
 bool ParseRefusal(const std::string& text, BootloaderOptions& options);

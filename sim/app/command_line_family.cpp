@@ -1,5 +1,7 @@
 #include "app/command_line_family.h"
 
+#include "app/bootloader_family.h"
+
 #include "models/command_line_device_kinds.h"
 #include "models/command_line_device_model.h"
 #include "models/instrument_kinds.h"
@@ -25,6 +27,7 @@ std::vector<std::pair<std::string, std::string>> CommandLineFamily::Devices() co
 }
 
 void CommandLineFamily::AddOptions(CLI::App& app) {
+  app_ = &app;
   auto* group = app.add_option_group("Command-line devices",
                                      "Options of the loggers, readers and radio-rvan");
   group->add_option("--device-name", name_, "The device's name (\"get -i\")");
@@ -99,7 +102,18 @@ std::unique_ptr<DeviceModel> CommandLineFamily::Make(const std::string& device) 
   }
   if (instrument) {
     config->bootLoader = BootLoaderState::kNone;
-    return MakeInstrument(std::move(*config), instrumentStart);
+    std::optional<ExpectedImage> expected;
+    if (app_ != nullptr) {
+      const CLI::Option* battery = app_->get_option_no_throw("--battery");
+      if (battery != nullptr && battery->count() > 0) {
+        config->batteryPercent = battery->as<int>();
+      }
+      const CLI::Option* image = app_->get_option_no_throw("--expect-firmware");
+      if (image != nullptr && image->count() > 0) {
+        expected = LoadExpectedImage(image->as<std::string>());
+      }
+    }
+    return MakeInstrument(std::move(*config), instrumentStart, std::move(expected));
   }
   if (radio) {
     config->wakeCarriageReturns = wakeReturns_;

@@ -50,7 +50,9 @@ void SensorFamily::AddOptions(CLI::App& app) {
                        : std::string("one letter");
           },
           "LETTER");
-  group->add_option("--battery", battery_, "Battery percentage the reader reports")
+  group
+      ->add_option("--battery", battery_,
+                   "Battery percentage the reader or instrument reports (\"get -batt\")")
       ->check(CLI::Range(0, 100));
   group->add_flag("--no-sensor-bootloader", noBootLoader_,
                   "The sensor has no boot loader: it answers \"?B!\" with \"No BSL\"");
@@ -112,8 +114,8 @@ std::unique_ptr<DeviceModel> SensorFamily::Make(const std::string& device) {
     if (BSLLoadTIFile(image, image_, nullptr) != 1) {
       throw std::runtime_error("cannot read the TI-Text file " + image_);
     }
-    sensor.bootLoader.expected =
-        ExpectedImage{std::string(ImageName(image)), image.imageText, image.vectors};
+    sensor.bootLoader.expected = ExpectedImage{std::string(ImageName(image)), image.imageVersion,
+                                               image.imageText, image.vectors};
     sensor.newFirmwareVersion = image.imageVersion;
   }
   config->lineFeedAfterAnswer = lineEnd_ == "crlf";

@@ -3,8 +3,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
+#include <stdexcept>
 
 #include "app/device_family.h"
 #include "framework/device_server.h"
@@ -17,6 +21,40 @@ volatile std::sig_atomic_t gStopRequested = 0;
 
 void RequestStop(int) {
   gStopRequested = 1;
+}
+
+// Powers `model` up with the state saved in `path`, when there is such a file.
+void RestoreFrom(const std::string& path, vesk::sim::DeviceModel& model) {
+  if (model.SavedState().empty()) {
+    throw std::runtime_error("this device keeps no state for --state-file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (std::filesystem::exists(path)) {
+      throw std::runtime_error("cannot read the state file " + path);
+    }
+    return;  // a first run: the device starts as its options say
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!model.RestoreState(text.str())) {
+    throw std::runtime_error("the state file " + path + " is no state of this device");
+  }
+}
+
+// Writes the state beside `path` first and then moves it over, so that a stop during the write
+// leaves the earlier state whole.
+void SaveTo(const std::string& path, const std::string& state) {
+  const std::string partial = path + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << state;
+    out.flush();
+    if (!out) {
+      throw std::runtime_error("cannot write the state file " + partial);
+    }
+  }
+  std::filesystem::rename(partial, path);
 }
 
 }  // namespace
@@ -40,6 +78,7 @@ int main(int argc, char** argv) {
   std::string device;
   ServerOptions options;
   bool dumpState = false;
+  std::string stateFile;
   uint64_t silentAfter = 0;
   app.add_option("--device", device, deviceHelp)->required();
   app.add_option("--link", options.linkPath,
@@ -56,6 +95,11 @@ int main(int argc, char** argv) {
                  "Fall silent after this many bytes from the host (a pulled cable)");
   app.add_option("--seed", options.faults.seed, "Seed for the fault generator");
   app.add_flag("--dump-state", dumpState, "Print the device's state when stopping");
+  app.add_option("--state-file", stateFile,
+                 "Keep the device's flash in PATH: read on start when PATH exists, written when "
+                 "the simulator stops (also on SIGTERM or SIGINT), so a restarted simulator "
+                 "powers up as after a power cut (boot-loader devices and instruments; an "
+                 "instrument's settings are not kept)");
   for (auto& family : families) {
     family->AddOptions(app);
   }
@@ -71,7 +115,11 @@ int main(int argc, char** argv) {
   }
 
   try {
-    DeviceServer server(found->second->Make(device), options);
+    auto model = found->second->Make(device);
+    if (!stateFile.empty()) {
+      RestoreFrom(stateFile, *model);
+    }
+    DeviceServer server(std::move(model), options);
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     server.Start();
@@ -83,6 +131,10 @@ int main(int argc, char** argv) {
       nanosleep(&pause, nullptr);
     }
     server.Stop();
+    if (!stateFile.empty()) {
+      SaveTo(stateFile,
+             server.WithModel<DeviceModel>([](DeviceModel& m) { return m.SavedState(); }));
+    }
     std::cout << "veskbsl-sim: stopped" << std::endl;
     if (dumpState) {
       std::cout << server.WithModel<DeviceModel>([](DeviceModel& m) { return m.Describe(); });

@@ -37,6 +37,11 @@ class DeviceModel {
   // The speed the device's own UART runs at; 0 means it follows the host. When the two differ,
   // bytes in both directions arrive garbled, as on a real line.
   virtual uint32_t DeviceBaud() const { return 0; }
+  // What the device keeps through a power cut (its flash), as text; empty when it keeps nothing.
+  virtual std::string SavedState() const { return {}; }
+  // Powers up with an earlier SavedState(); false, with nothing changed, when the text is not
+  // one this device saved.
+  virtual bool RestoreState(std::string_view /*state*/) { return false; }
   // A readable dump of the model's state, for people running the simulator by hand.
   virtual std::string Describe() const { return {}; }
 };

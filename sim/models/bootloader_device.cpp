@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kBootCommand = "boot OIEM";
 constexpr std::string_view kPrompt = "\r\n>";
+constexpr std::string_view kStateHeader = "veskbsl-sim boot-loader flash\n";
 
 }  // namespace
 
@@ -57,6 +58,29 @@ BootloaderDevice::BootloaderDevice(BootloaderOptions options)
   } else {
     mode_ = BootloaderMode::kApplication;
   }
+}
+
+std::string BootloaderDevice::SavedState() const {
+  return std::string(kStateHeader) + flash_.Contents() + "\n";
+}
+
+bool BootloaderDevice::RestoreState(std::string_view state) {
+  if (state.substr(0, kStateHeader.size()) != kStateHeader) {
+    return false;
+  }
+  std::string_view hex = state.substr(kStateHeader.size());
+  while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) {
+    hex.remove_suffix(1);
+  }
+  if (!flash_.SetContents(hex)) {
+    return false;
+  }
+  line_.clear();
+  lineOverflow_ = false;
+  mode_ = options_.hasBootLoader && flash_.Word(kResetVectorAddress) == 0xFFFF
+              ? BootloaderMode::kWaiting
+              : BootloaderMode::kApplication;
+  return true;
 }
 
 uint32_t BootloaderDevice::Frames(char letter) const {
@@ -216,12 +240,18 @@ void BootloaderDevice::CommandLine(DeviceLine& line) {
   }
   const bool late = lateAnswers_ == 0 && frame.letter == options_.lateLetter &&
                     occurrence == options_.lateOccurrence;
+  const bool stray = strayAnswers_ == 0 && frame.letter == options_.strayLetter &&
+                     occurrence == options_.strayOccurrence;
   auto answer = [&](std::string_view text) {
     if (late) {
       ++lateAnswers_;
       line.SendAfter(options_.lateDelay, text);
     } else {
       line.Send(text);
+    }
+    if (stray) {
+      ++strayAnswers_;
+      line.Send("+\r");
     }
   };
   bool done = true;

@@ -38,6 +38,7 @@ const char* ModeName(BootloaderMode mode);
 // A firmware image to compare the flash with, in compact image text.
 struct ExpectedImage {
   std::string name;
+  int32_t version = 0;  // the digits without the point: 340 for 3.40
   std::string text;
   std::array<uint32_t, 16> vectors{};
 };
@@ -60,6 +61,11 @@ struct BootloaderOptions {
   char lateLetter = 0;
   uint32_t lateOccurrence = 0;
   std::chrono::milliseconds lateDelay{1300};
+  // Follow the answer to the strayOccurrence-th good frame of strayLetter with a stray "+\r"
+  // nobody asked for (a repeating adapter, a noisy line), once: it waits in the host's buffer
+  // until the next exchange.
+  char strayLetter = 0;
+  uint32_t strayOccurrence = 0;
   // Start with an old firmware in flash (false: everything erased).
   bool oldFirmware = true;
   std::optional<ExpectedImage> expected;  // compared in Describe()
@@ -82,6 +88,10 @@ class BootloaderDevice final : public DeviceModel {
   void OnTimer(DeviceLine& line) override;
   uint32_t DeviceBaud() const override;
   std::string Describe() const override;
+  // The flash; a restored device powers up like any other: in its application when the flash
+  // holds a reset vector, else in its boot loader, waiting.
+  std::string SavedState() const override;
+  bool RestoreState(std::string_view state) override;
 
   BootloaderMode mode() const { return mode_; }
   const FlashMemory& flash() const { return flash_; }
@@ -90,6 +100,7 @@ class BootloaderDevice final : public DeviceModel {
   uint32_t Frames(char letter) const;
   uint32_t refusedFrames() const { return refusedFrames_; }
   uint32_t lateAnswers() const { return lateAnswers_; }
+  uint32_t strayAnswers() const { return strayAnswers_; }
   uint32_t badFrames() const { return badFrames_; }
   uint32_t strayLines() const { return strayLines_; }
   uint32_t bootRequests() const { return bootRequests_; }
@@ -121,6 +132,7 @@ class BootloaderDevice final : public DeviceModel {
   bool refusalDone_ = false;
   uint32_t refusedFrames_ = 0;
   uint32_t lateAnswers_ = 0;
+  uint32_t strayAnswers_ = 0;
   uint32_t badFrames_ = 0;
   uint32_t strayLines_ = 0;
   uint32_t bootRequests_ = 0;

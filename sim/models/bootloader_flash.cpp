@@ -47,6 +47,34 @@ FlashLayout LayoutFor(uint32_t infoStart, uint32_t infoSegmentSize, uint32_t fla
 FlashMemory::FlashMemory(const FlashLayout& layout)
     : layout_(layout), bytes_(std::max(layout.mainEnd, kSixteenBitTop), 0xFF) {}
 
+std::string FlashMemory::Contents() const {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes_.size() * 2);
+  for (uint8_t b : bytes_) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 0x0F];
+  }
+  return hex;
+}
+
+bool FlashMemory::SetContents(std::string_view hex) {
+  if (hex.size() != bytes_.size() * 2) {
+    return false;
+  }
+  std::vector<uint8_t> bytes(bytes_.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int high = HexValue(hex[2 * i]);
+    const int low = HexValue(hex[2 * i + 1]);
+    if (high < 0 || low < 0) {
+      return false;
+    }
+    bytes[i] = static_cast<uint8_t>(high * 16 + low);
+  }
+  bytes_ = std::move(bytes);
+  return true;
+}
+
 void FlashMemory::FillWithOldFirmware() {
   for (uint32_t a = 0; a < size(); ++a) {
     if (InInfo(a) || InMain(a) || a >= kTopSegmentStart) {

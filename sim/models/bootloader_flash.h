@@ -73,6 +73,11 @@ class FlashMemory {
   // The little-endian word at `address`.
   uint16_t Word(uint32_t address) const;
 
+  // Every byte as hex digits, lowest address first: what the flash keeps without power.
+  std::string Contents() const;
+  // Takes back Contents() of a flash of this size; false (nothing changed) for any other text.
+  bool SetContents(std::string_view hex);
+
   // Bytes programmed over bits that were not erased.
   uint64_t dirtyBytes() const { return dirtyBytes_; }
   // Start addresses of every segment erased from outside, in order.

@@ -80,6 +80,11 @@ bool CommandLineDevice::TakeBootRequest() {
 }
 
 void CommandLineDevice::StartNewFirmware() {
+  LoseStoredSettings();
+  RunNewFirmware(config_.newFirmwareVersion, config_.firmwareCorrupt);
+}
+
+void CommandLineDevice::LoseStoredSettings() {
   for (auto& [key, value] : config_.settings) {
     const auto fallback = config_.defaults.find(key);
     value = fallback == config_.defaults.end() ? std::string() : fallback->second;
@@ -90,10 +95,14 @@ void CommandLineDevice::StartNewFirmware() {
   if (config_.eqnRecords) {
     config_.eqnRecords->clear();
   }
+}
+
+void CommandLineDevice::RunNewFirmware(const std::string& version, bool corrupt) {
   serviceLoggedIn_ = false;
-  if (!config_.newFirmwareVersion.empty()) {
-    config_.versionNumber = config_.newFirmwareVersion;
+  if (!version.empty()) {
+    config_.versionNumber = version;
   }
+  config_.firmwareCorrupt = corrupt;
 }
 
 namespace {
@@ -575,6 +584,9 @@ std::string CommandLineDevice::Describe(SimClock::time_point now) const {
     out << "  clock = " << ClockNow(now) << " VeskSeconds (" << ClockText(now) << ")\n";
   }
   out << "  erases = " << erases_ << ", commands = " << commands_ << "\n";
+  if (config_.batteryPercent) {
+    out << "  battery " << *config_.batteryPercent << " %\n";
+  }
   return out.str();
 }
 

@@ -141,6 +141,11 @@ class CommandLineDevice {
   void SetBootLoader(BootLoaderState state) { config_.bootLoader = state; }
   // New firmware has started: every setting and record list holds the firmware's defaults.
   void StartNewFirmware();
+  // The settings store was erased: every setting and record list reads as the defaults.
+  void LoseStoredSettings();
+  // New firmware runs (its settings are what the store holds): the service level is closed, it
+  // reports `version` (empty: as before) and its power-on test finds `corrupt` code.
+  void RunNewFirmware(const std::string& version, bool corrupt);
   // True once, after "boot OIEM" asked for the boot loader (only devices that have one).
   bool TakeBootRequest();
   std::string Describe(SimClock::time_point now) const;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "bsl/device_type_table.h"
+#include "update/update_messages.h"
 
 namespace vesk::sim {
 namespace {
@@ -18,6 +19,7 @@ InstrumentModel::InstrumentModel(CommandLineDeviceConfig config, BootloaderOptio
 void InstrumentModel::OnReceive(std::string_view bytes, DeviceLine& line) {
   if (boot_.mode() != BootloaderMode::kApplication) {
     boot_.OnReceive(bytes, line);
+    NoticeInfoErase();
     return;
   }
   device_.Receive(bytes, line);
@@ -45,10 +47,38 @@ void InstrumentModel::NoticeRestart() {
   }
   restartsSeen_ = boot_.restarts();
   if (boot_.mode() == BootloaderMode::kApplication) {
-    device_.StartNewFirmware();
+    std::string version = device_.config().newFirmwareVersion;
+    bool corrupt = device_.config().firmwareCorrupt;
+    if (const auto& expected = boot_.options().expected) {
+      corrupt = !CompareWithImage(boot_.flash(), expected->text, expected->vectors).empty();
+      version = corrupt ? std::string() : TwoDecimals(expected->version);
+    }
+    device_.RunNewFirmware(version, corrupt);
     baud_ = BootloaderDevice::kApplicationBaud;
     ++firmwareStarts_;
   }
+}
+
+void InstrumentModel::NoticeInfoErase() {
+  const std::vector<uint32_t>& erased = boot_.flash().erasedSegments();
+  const FlashLayout& layout = boot_.flash().layout();
+  for (; erasesSeen_ < erased.size(); ++erasesSeen_) {
+    if (erased[erasesSeen_] >= layout.infoStart && erased[erasesSeen_] < layout.infoEnd) {
+      device_.LoseStoredSettings();
+    }
+  }
+}
+
+bool InstrumentModel::RestoreState(std::string_view state) {
+  if (!boot_.RestoreState(state)) {
+    return false;
+  }
+  // A device powered up in its boot loader lost its settings with the erase before.
+  erasesSeen_ = boot_.flash().erasedSegments().size();
+  if (boot_.mode() != BootloaderMode::kApplication) {
+    device_.LoseStoredSettings();
+  }
+  return true;
 }
 
 uint32_t InstrumentModel::DeviceBaud() const {
@@ -59,14 +89,16 @@ std::string InstrumentModel::Describe() const {
   std::string text = device_.Describe(SimClock::now());
   text += "  boot loader: " + std::string(ModeName(boot_.mode())) +
           ", firmware starts = " + std::to_string(firmwareStarts_) + "\n";
-  return text;
+  return text + boot_.Describe();
 }
 
 std::unique_ptr<InstrumentModel> MakeInstrument(CommandLineDeviceConfig config,
-                                                BootloaderMode start) {
+                                                BootloaderMode start,
+                                                std::optional<ExpectedImage> expected) {
   const int row = FindDeviceTypeByCode(config.versionWord);
   BootloaderOptions boot = BootloaderOptionsForRow(row);
   boot.start = start;
+  boot.expected = std::move(expected);
   return std::make_unique<InstrumentModel>(std::move(config), std::move(boot));
 }
 

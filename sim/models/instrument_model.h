@@ -1,7 +1,10 @@
 // An instrument cabled to the port: its firmware's command line (command_line_device.h) with the
-// resident boot loader behind "boot OIEM" (bootloader_device.h). When the boot loader restarts the
-// device, the new firmware runs with its defaults: the settings of before are gone, as on the
-// real instrument, until the updater restores them.
+// resident boot loader behind "boot OIEM" (bootloader_device.h). The settings live in the
+// information memory: the moment the boot loader erases a segment of it they read as the
+// firmware's defaults, as on the real instrument, until the updater restores them. When the boot
+// loader restarts the device, the new firmware reports the version of the image it was given
+// (BootloaderOptions::expected) when the flash holds that image whole, and fails its power-on
+// test when it does not; without such an image it reports the configured new version.
 #pragma once
 
 #include <memory>
@@ -23,6 +26,9 @@ class InstrumentModel final : public DeviceModel {
   void OnTimer(DeviceLine& line) override;
   uint32_t DeviceBaud() const override;
   std::string Describe() const override;
+  // The boot loader's flash (see BootloaderDevice); the settings are not kept.
+  std::string SavedState() const override { return boot_.SavedState(); }
+  bool RestoreState(std::string_view state) override;
 
   CommandLineDevice& device() { return device_; }
   const BootloaderDevice& bootLoader() const { return boot_; }
@@ -31,19 +37,24 @@ class InstrumentModel final : public DeviceModel {
 
  private:
   void NoticeRestart();
+  // Settings are lost when an erase reached the information memory.
+  void NoticeInfoErase();
 
   CommandLineDevice device_;
   BootloaderDevice boot_;
   uint32_t baud_ = 9600;
   std::optional<uint32_t> nextBaud_;
   uint32_t restartsSeen_ = 0;
+  size_t erasesSeen_ = 0;
   int firmwareStarts_ = 0;
 };
 
 // An instrument with the boot loader of the device-type row its version word names; `start`
 // other than kApplication leaves it in that boot loader (waiting for "P", or connected), as an
 // interrupted update does.
+// `expected`: the image the updater is going to write (see above).
 std::unique_ptr<InstrumentModel> MakeInstrument(
-    CommandLineDeviceConfig config, BootloaderMode start = BootloaderMode::kApplication);
+    CommandLineDeviceConfig config, BootloaderMode start = BootloaderMode::kApplication,
+    std::optional<ExpectedImage> expected = std::nullopt);
 
 }  // namespace vesk::sim

@@ -201,8 +201,8 @@ std::optional<SensorReaderConfig> SensorReaderPreset(std::string_view device) {
   }
   FirmwareImage image;
   if (LoadEmbeddedFirmware(image) == 0) {
-    sensor->bootLoader.expected =
-        ExpectedImage{std::string(ImageName(image)), image.imageText, image.vectors};
+    sensor->bootLoader.expected = ExpectedImage{std::string(ImageName(image)), image.imageVersion,
+                                                image.imageText, image.vectors};
     sensor->newFirmwareVersion = image.imageVersion;
   }
   return SensorReaderConfig{std::move(*reader), std::move(*sensor)};

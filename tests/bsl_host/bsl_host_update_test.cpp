@@ -144,6 +144,21 @@ TEST_F(UpdateTest, ALateAnswerIsNeverTakenForALaterFrames) {
   EXPECT_EQ(Device([](sim::BootloaderDevice& d) { return d.refusedFrames(); }), 1u);
 }
 
+// A stray "+" that follows an answer unasked waits in the host's buffer; taken for the answer to
+// the next frame, which the device refuses, it would let that block pass unwritten.
+TEST_F(UpdateTest, AStrayByteBetweenFramesIsNeverTakenForAnAnswer) {
+  auto options = DeviceOfRow(kDigitalSensorDeviceType);
+  options.strayLetter = 'W';
+  options.strayOccurrence = 4;
+  options.refuseLetter = 'W';
+  options.refuseOccurrence = 5;
+  StartDevice(options);
+  EXPECT_GT(Update(DescriptorOfRow(kDigitalSensorDeviceType)), 0);
+  EXPECT_EQ(FlashVersusImage(), std::vector<std::string>{});
+  EXPECT_EQ(Device([](sim::BootloaderDevice& d) { return d.strayAnswers(); }), 1u);
+  EXPECT_EQ(Device([](sim::BootloaderDevice& d) { return d.refusedFrames(); }), 1u);
+}
+
 TEST_F(UpdateTest, NoiseOnTheLineIsRetriedAway) {
   sim::ServerOptions noisy;
   // About one damaged byte in 10 000: a few blocks need a second try. The faults fall on the same

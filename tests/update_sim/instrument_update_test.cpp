@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "bsl/bsl_host.h"
 #include "bsl/ti_text.h"
@@ -51,7 +52,7 @@ class InstrumentUpdateTest : public ::testing::Test {
   UpdateOutcome Run(const std::function<void(RecordingFrontEnd&)>& prepare = {}) {
     server_.reset();
     if (!device_) {
-      device_ = sim::MakeInstrument(config_, start_);
+      device_ = sim::MakeInstrument(config_, start_, expected_);
     }
     auto plug = std::make_unique<PluggableModel>(*device_);
     plug_ = plug.get();
@@ -83,6 +84,7 @@ class InstrumentUpdateTest : public ::testing::Test {
   VeskLog log_;
   sim::CommandLineDeviceConfig config_;
   sim::BootloaderMode start_ = sim::BootloaderMode::kApplication;  // where a new instrument is
+  std::optional<sim::ExpectedImage> expected_;  // the image a new instrument's boot loader knows
   std::unique_ptr<sim::InstrumentModel> device_;
   std::unique_ptr<sim::DeviceServer> server_;
   PluggableModel* plug_ = nullptr;
@@ -340,6 +342,45 @@ TEST_F(InstrumentUpdateTest, InstrumentWaitingInItsBootLoaderIsFinishedFromTheSa
   WithDevice([&](sim::InstrumentModel& d) {
     EXPECT_EQ(d.bootLoader().mode(), sim::BootloaderMode::kApplication);
     EXPECT_EQ(d.firmwareStarts(), 1);
+    for (const auto& [key, value] : before) {
+      EXPECT_EQ(d.device().settings().at(key), value) << key;
+    }
+  });
+}
+
+// The settings live in the information memory: they are gone the moment the boot loader erases
+// it, not at the restart. A run cut short right after the erase leaves the instrument with the
+// firmware's defaults in its boot loader; the next run gives it back the saved settings, and its
+// new firmware reports the version of the image that went into its flash.
+TEST_F(InstrumentUpdateTest, SettingsGoWithTheInformationMemoryAndComeBackFromTheSavedFile) {
+  state_.CreateEngines();
+  LoadInstrumentImage();
+  const FirmwareImage& image = state_.bslHost->image;
+  expected_ = sim::ExpectedImage{"RP 3.40", image.imageVersion, image.imageText, image.vectors};
+  config_.newFirmwareVersion.clear();  // only the written image tells the version
+  const std::map<std::string, std::string> before = config_.settings;
+  const UpdateOutcome first = Run([this](RecordingFrontEnd& ui) {
+    ui.onStatus = [this](const std::string& status) {
+      if (status == "Uploading new firmware code...") {
+        plug_->UnplugAfter(0);
+      }
+    };
+  });
+  ASSERT_LT(first.result, 0);
+  ASSERT_TRUE(first.settingsFileKept);
+  WithDevice([&](sim::InstrumentModel& d) {
+    EXPECT_NE(d.bootLoader().mode(), sim::BootloaderMode::kApplication);
+    EXPECT_EQ(d.firmwareStarts(), 0);
+    EXPECT_NE(d.device().settings(), before) << "the erase took the settings";
+    EXPECT_EQ(d.device().settings(), d.device().config().defaults);
+  });
+
+  const UpdateOutcome second = Run();
+  ASSERT_EQ(second.result, 1) << (ui_->boxes.empty() ? "" : ui_->boxes[0].text);
+  WithDevice([&](sim::InstrumentModel& d) {
+    EXPECT_EQ(d.firmwareStarts(), 1);
+    EXPECT_EQ(d.device().config().versionNumber, "3.40");
+    EXPECT_FALSE(d.device().config().firmwareCorrupt);
     for (const auto& [key, value] : before) {
       EXPECT_EQ(d.device().settings().at(key), value) << key;
     }
