@@ -40,6 +40,16 @@ ExpectedImage LoadExpectedImage(const std::string& value) {
                        image.vectors};
 }
 
+// The check of every option that names one frame as LETTER:N.
+const CLI::Validator kFrameChoice(
+    [](const std::string& text) {
+      char letter = 0;
+      uint32_t n = 0;
+      return ParseFrameChoice(text, letter, n) ? std::string()
+                                               : std::string("expected LETTER:N, e.g. W:3");
+    },
+    "LETTER:N");
+
 bool ParseRefusal(const std::string& text, BootloaderOptions& options) {
   return ParseFrameChoice(text, options.refuseLetter, options.refuseOccurrence);
 }
@@ -68,37 +78,17 @@ void BootloaderFamily::AddOptions(CLI::App& app) {
   group
       ->add_option("--refuse-frame", refuseFrame_,
                    "Refuse one frame once, e.g. W:3 for the third \"W\" (answer \"-\")")
-      ->check(
-          [](const std::string& text) {
-            BootloaderOptions probe;
-            return ParseRefusal(text, probe) ? std::string()
-                                             : std::string("expected LETTER:N, e.g. W:3");
-          },
-          "LETTER:N");
+      ->check(kFrameChoice);
   group
       ->add_option("--late-answer", lateFrame_,
                    "Answer one frame once only after 1.3 s, when the host no longer waits for "
                    "it, e.g. W:3 for the third \"W\" (the frame itself is carried out)")
-      ->check(
-          [](const std::string& text) {
-            char letter = 0;
-            uint32_t n = 0;
-            return ParseFrameChoice(text, letter, n) ? std::string()
-                                                     : std::string("expected LETTER:N, e.g. W:3");
-          },
-          "LETTER:N");
+      ->check(kFrameChoice);
   group
       ->add_option("--stray-answer", strayFrame_,
                    "Follow the answer to one frame once with a stray \"+\" nobody asked for, "
                    "e.g. W:3 for the third \"W\"")
-      ->check(
-          [](const std::string& text) {
-            char letter = 0;
-            uint32_t n = 0;
-            return ParseFrameChoice(text, letter, n) ? std::string()
-                                                     : std::string("expected LETTER:N, e.g. W:3");
-          },
-          "LETTER:N");
+      ->check(kFrameChoice);
   group->add_flag("--no-vector-ack", noVectorAck_,
                   "Take the vectors and restart without answering \"+\"");
   group
