@@ -243,15 +243,18 @@ void BootloaderDevice::CommandLine(DeviceLine& line) {
   const bool stray = strayAnswers_ == 0 && frame.letter == options_.strayLetter &&
                      occurrence == options_.strayOccurrence;
   auto answer = [&](std::string_view text) {
-    if (late) {
-      ++lateAnswers_;
-      line.SendAfter(options_.lateDelay, text);
-    } else {
-      line.Send(text);
-    }
+    // A stray byte goes out in the same write as the answer, so it is on the line before the
+    // host has read the answer: whatever the load, it stands between this frame and the next.
+    std::string bytes(text);
     if (stray) {
       ++strayAnswers_;
-      line.Send("+\r");
+      bytes += "+\r";
+    }
+    if (late) {
+      ++lateAnswers_;
+      line.SendAfter(options_.lateDelay, bytes);
+    } else {
+      line.Send(bytes);
     }
   };
   bool done = true;
