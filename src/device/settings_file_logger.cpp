@@ -1,4 +1,5 @@
 // The logger family of the settings file: Rvak, Rvan, Keldrum, gX2 and OVT9.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,18 @@
 
 namespace vesk {
 namespace {
+
+// A latitude or longitude that is no place on earth (an edited or damaged file) is not restored:
+// no logger holds it, and written back it would not even read the same.
+bool FindDegrees(std::string_view text, std::string_view key, double limit, double* out) {
+  double value = 0;
+  if (!FindDoubleValue(text, key, &value)) {
+    return false;
+  }
+  const bool onEarth = std::fabs(value) <= limit;
+  *out = onEarth ? value : 0;
+  return onEarth;
+}
 
 constexpr uint32_t kRadioScheduleMarker = 0x4001;
 constexpr uint32_t kRvanSupported = 0x707fff7;
@@ -129,10 +142,10 @@ void ReadRvanGeneration(std::string_view text, DeviceInfo& d, uint32_t& mask) {
   if (FindTextValue(text, "site", d.site, 26)) {
     mask |= setting::kSite;
   }
-  if (FindDoubleValue(text, "lat", &d.lat)) {
+  if (FindDegrees(text, "lat", 90, &d.lat)) {
     mask |= setting::kLatitude;
   }
-  if (FindDoubleValue(text, "lon", &d.lon)) {
+  if (FindDegrees(text, "lon", 180, &d.lon)) {
     mask |= setting::kLongitude;
   }
   if (FindLongValue(text, "timezone", &d.timezone)) {

@@ -1,5 +1,6 @@
 // The settings file: what each family writes, byte for byte, and what the readers take back.
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <filesystem>
 #include <string>
@@ -158,6 +159,35 @@ TEST_F(SettingsFile, ALoggerFileReadsBackWhatWasWritten) {
   // The radio schedule's marker joins the trait without losing the cellular modem bit.
   EXPECT_EQ(read.trait, 0x4009u);
   EXPECT_EQ(read.supportedMask, 0x707fff7u);
+}
+
+// A position that is no place on earth (an edited or damaged file) is not restored; the edges
+// of the map are.
+TEST_F(SettingsFile, APositionOffTheMapIsNotRestored) {
+  struct Case {
+    const char* lat;
+    const char* lon;
+    bool latRead;
+    bool lonRead;
+  };
+  const Case cases[] = {
+      {"+90.00000", "-180.00000", true, true},
+      {"+90.00001", "+180.00001", false, false},
+      {"+45e291", "-1e400", false, false},
+      {"nan", "+12.50000", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lat) + " " + c.lon);
+    WriteFile(Path(), std::string("***** Auto-Generated Settings File -- DO NOT EDIT *****\r\n\r\n"
+                                  "type=\"Rvan\"\r\nlat=\"") +
+                          c.lat + "\"\r\nlon=\"" + c.lon + "\"\r\n");
+    link.deviceType = 3;
+    ReadInfoFile(link, Path());
+    EXPECT_EQ((link.savedMask & setting::kLatitude) != 0, c.latRead);
+    EXPECT_EQ((link.savedMask & setting::kLongitude) != 0, c.lonRead);
+    EXPECT_LE(std::fabs(link.device.lat), 90.0);
+    EXPECT_LE(std::fabs(link.device.lon), 180.0);
+  }
 }
 
 TEST_F(SettingsFile, AKeyCountsOnlyAtTheStartOfALine) {
