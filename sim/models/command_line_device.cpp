@@ -9,6 +9,27 @@
 namespace vesk::sim {
 namespace {
 
+// Holds back what a device sends until `until` has passed.
+class HeldLine final : public DeviceLine {
+ public:
+  HeldLine(DeviceLine& line, const SimClock::time_point& until) : line_(line), until_(until) {}
+  void Send(std::string_view bytes) override { SendAfter(std::chrono::milliseconds(0), bytes); }
+  void SendAfter(std::chrono::milliseconds delay, std::string_view bytes) override {
+    const SimClock::time_point now = line_.Now();
+    if (now + delay < until_) {
+      delay = std::chrono::ceil<std::chrono::milliseconds>(until_ - now);
+    }
+    line_.SendAfter(delay, bytes);
+  }
+  void WakeAt(SimClock::time_point when) override { line_.WakeAt(when); }
+  uint32_t HostBaud() const override { return line_.HostBaud(); }
+  SimClock::time_point Now() const override { return line_.Now(); }
+
+ private:
+  DeviceLine& line_;
+  const SimClock::time_point& until_;
+};
+
 // Builds an answer by appending: GCC 12 at -O3 reports a false -Wrestrict for
 // `"literal" + std::string&&`, so answers are not assembled with that operator.
 std::string Enclosed(std::string_view before, std::string_view body, std::string_view after) {
@@ -207,7 +228,9 @@ void CommandLineDevice::Receive(std::string_view bytes, DeviceLine& line) {
     }
     std::string command = std::move(pending_);
     pending_.clear();
-    HandleLine(std::move(command), line);
+    // A device answers its lines in order: nothing overtakes a prompt it is still busy with.
+    HeldLine inOrder(line, busyUntil_);
+    HandleLine(std::move(command), inOrder);
     if (terminal_) {
       return;
     }
@@ -230,7 +253,13 @@ void CommandLineDevice::HandleLine(std::string command, DeviceLine& out) {
     if (config_.bootLoader == BootLoaderState::kActive) {
       out.Send("?\r");
     } else if (!(config_.radioRemote && radioState_ != RadioState::kLoggedIn) && !Silent()) {
-      out.Send(config_.crLfAnswers ? "\r\n>" : "\r>");
+      const char* prompt = config_.crLfAnswers ? "\r\n>" : "\r>";
+      if (config_.emptyLinePromptDelay.count() > 0) {
+        busyUntil_ = out.Now() + config_.emptyLinePromptDelay;
+        out.SendAfter(config_.emptyLinePromptDelay, prompt);
+      } else {
+        out.Send(prompt);
+      }
     }
     return;
   }

@@ -105,6 +105,9 @@ struct CommandLineDeviceConfig {
   // (0: for good), as when it resets or a cable is pulled.
   std::optional<int> silentAfterCommands;
   int silentForCommands = 0;
+  // The prompt that answers an empty line goes out this long after the line (a device still busy
+  // with the line before it).
+  std::chrono::milliseconds emptyLinePromptDelay{0};
   BootLoaderState bootLoader = BootLoaderState::kNone;
   int bootLoaderVersion = 201;  // what a connected boot loader reports to a version request
 
@@ -171,6 +174,7 @@ class CommandLineDevice {
   std::string Ok() const;
 
   CommandLineDeviceConfig config_;
+  SimClock::time_point busyUntil_{};  // answers wait for a prompt still on its way
   std::string pending_;
   std::vector<std::string> lines_;
   int commands_ = 0;

@@ -2,6 +2,7 @@
 // disconnecting.
 #include "device/vesk_protocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +21,8 @@ constexpr uint32_t kLoginFirstPauseMs = 300;
 constexpr uint32_t kLoginCharacterPauseMs = 10;
 constexpr int kLoginAttempts = 3;
 constexpr uint32_t kLoginTimeoutMs = 6000;
+// How long the prompt that answers the login's last carriage return may lag behind the first.
+constexpr uint32_t kLoginSecondPromptMs = 250;
 constexpr uint32_t kLogoutTimeoutMs = 2000;
 constexpr uint32_t kBatteryTimeoutMs = 2000;
 constexpr uint32_t kPostTimeoutMs = 7000;
@@ -166,6 +169,7 @@ int Vesk_protocol::DPLogin() {
     protocol->retries = retries;
     if (result > 0 && (Has(answer, "OK") || Has(answer, "7319"))) {
       result = proto::kOk;
+      AwaitSecondLoginPrompt(answer);
       break;
     }
     // "ERROR" is the device's answer to a wrong code: typing the same code again only makes the
@@ -180,6 +184,16 @@ int Vesk_protocol::DPLogin() {
   }
   LogAt(kLogFailure, "DPConnect successfully logged into the device (%d ms)", Ms(ms));
   return result;
+}
+
+void Vesk_protocol::AwaitSecondLoginPrompt(const std::string& answer) {
+  // "\r\n\r" ends the login line and then sends an empty one, which the device answers with its
+  // prompt again. That prompt can still be on its way when the first answer is read; left there,
+  // it would stand in for the answer to the next command.
+  if (std::count(answer.begin(), answer.end(), '>') < 2) {
+    DSWait(*protocol, kLoginSecondPromptMs, '>');
+    DSPurge(*protocol, 1);
+  }
 }
 
 int Vesk_protocol::DPDisconnect(bool sendLogout) {

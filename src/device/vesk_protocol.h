@@ -183,6 +183,8 @@ class Vesk_protocol {
   void SetRetryPauseForTesting(uint32_t ms) { retryPauseMs_ = ms; }
 
  private:
+  void AwaitSecondLoginPrompt(const std::string& answer);
+
   MessagePump* pump_;
   const WallClock* clock_;
   uint32_t retryPauseMs_ = 1000;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "device/protocol_codes.h"
 #include "device_link/link_fixture.h"
@@ -253,7 +255,19 @@ TEST_F(LinkOnSim, SetTimeSendsLocalVeskSecondsToInstrumentsThatCountSeconds) {
   ASSERT_EQ(link.DPLogin(), 1);  // a Brinel 4 takes settings only at its service level
   EXPECT_EQ(link.DPSetTime(), 1);
   EXPECT_EQ(Lines().back(), "set -sec 10");
-  EXPECT_TRUE(Logged("Vesk_protocol: DPSetTime set the time to: 10"));
+  EXPECT_TRUE(Logged("Vesk_protocol: DPSetTime set the time to: 10")) << LogText();
+}
+
+TEST_F(LinkOnSim, TheLoginLeavesNoPromptBehindForTheNextAnswer) {
+  // The device answers the login line, then the empty line after it with a lagging prompt; left
+  // on the line, that prompt would be read as the answer to the next command.
+  ServeInstrument("br4", [](sim::CommandLineDeviceConfig& config) {
+    config.emptyLinePromptDelay = std::chrono::milliseconds(60);
+  });
+  ASSERT_EQ(Connect(), 1);
+  ASSERT_EQ(link.DPLogin(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(backend.WaitReadable(std::chrono::milliseconds(0)));
 }
 
 TEST_F(LinkOnSim, SetTimeSetsTimeAndDateOnTheOtherClockKinds) {
