@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/comm_port_enum.h"
-#include "ui/main_window/main_window_options.h"
+#include "window/main_window_options.h"
 #include "ui/main_window/tfrm_main.h"
 
 namespace vesk::test {

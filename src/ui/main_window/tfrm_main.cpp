@@ -13,13 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "bsl/bsl_host.h"
-#include "log/vesk_log.h"
-#include "serial/serial_backend.h"
 #include "ui/main_window/comm_port_combo.h"
-#include "ui/main_window/message_boxes.h"
-#include "ui/main_window/qt_front_end.h"
-#include "ui/main_window/user_texts.h"
 #include "update/sensor_type_menu.h"
 
 // The window's pictures live in the UI library; a static library must register them itself.
@@ -72,46 +66,34 @@ QAction* Separator(QMenu* menu, const char* name) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
-    : QMainWindow(parent), options_(std::move(options)) {
+TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmMain");
   // A fixed dialog-like window: system menu and close box only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   InitUiResources();
-  frontEnd_ = std::make_unique<QtUpdateFrontEnd>(this);
   BuildComponents();
   BuildMenus();
-
-  timerStart = OneShotTimer("timerStart", 100, this);
-  timerEraseWarn = OneShotTimer("timerEraseWarn", 500, this);
-  timerConstructorErrors = OneShotTimer("timerConstructorErrors", 100, this);
-  tWebCheck = OneShotTimer("tWebCheck", 500, this);
-  connect(timerStart, &QTimer::timeout, this, &TfrmMain::timerStartTimer);
-  connect(timerEraseWarn, &QTimer::timeout, this, &TfrmMain::timerEraseWarnTimer);
-  connect(timerConstructorErrors, &QTimer::timeout, this, &TfrmMain::timerConstructorErrorsTimer);
-  connect(tWebCheck, &QTimer::timeout, this, &TfrmMain::tWebCheckTimer);
-
-  connect(frontEnd_.get(), &QtUpdateFrontEnd::statusShown, this, [this](const QString& text) {
-    statusText->setText(text);
-    statusText->setVisible(true);
-  });
-  connect(frontEnd_.get(), &QtUpdateFrontEnd::statusHidden, this,
-          [this] { statusText->setVisible(false); });
-  connect(frontEnd_.get(), &QtUpdateFrontEnd::connectLabelSet, this,
-          [this](const QString& text) { lblConnect->setText(text); });
-  connect(frontEnd_.get(), &QtUpdateFrontEnd::progressDrawn, statusBar, &QProgressBar::setValue);
+  BuildTimers();
+  MainWindowView& view = *this;
+  model_ = std::make_unique<MainWindowModel>(std::move(options), view);
 }
 
 TfrmMain::~TfrmMain() {
-  // The program is ending: stop a run that is still going and let it finish without boxes.
-  frontEnd_->Abandon();
-  frontEnd_->SetKeepGoing(false);
-  JoinWorker();
+  // A run still going ends (without boxes) while the components are all still here.
+  model_.reset();
 }
 
-UpdateFrontEnd& TfrmMain::frontEnd() {
-  return *frontEnd_;
+void TfrmMain::BuildTimers() {
+  timerStart = OneShotTimer("timerStart", TimerDelayMs(WindowTimer::kStart), this);
+  timerEraseWarn = OneShotTimer("timerEraseWarn", TimerDelayMs(WindowTimer::kEraseWarning), this);
+  timerConstructorErrors =
+      OneShotTimer("timerConstructorErrors", TimerDelayMs(WindowTimer::kConstructorErrors), this);
+  tWebCheck = OneShotTimer("tWebCheck", TimerDelayMs(WindowTimer::kWebCheck), this);
+  for (WindowTimer timer : {WindowTimer::kStart, WindowTimer::kEraseWarning,
+                            WindowTimer::kConstructorErrors, WindowTimer::kWebCheck}) {
+    connect(TimerOf(timer), &QTimer::timeout, this, [this, timer] { model_->TimerFired(timer); });
+  }
 }
 
 void TfrmMain::BuildComponents() {
@@ -214,10 +196,11 @@ void TfrmMain::BuildComponents() {
   outer->addSpacing(8);
   outer->addWidget(Panel1);
 
-  connect(combo, &CommPortCombo::aboutToDropDown, this, &TfrmMain::cbCommPortDropDown);
-  connect(cbCommPort, &QComboBox::activated, this, &TfrmMain::cbCommPortChange);
-  connect(btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
-  connect(btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
+  connect(combo, &CommPortCombo::aboutToDropDown, this, [this] { model_->cbCommPortDropDown(); });
+  connect(cbCommPort, &QComboBox::activated, this,
+          [this](int index) { model_->cbCommPortChange(index); });
+  connect(btnStart, &QPushButton::clicked, this, [this] { model_->btnStartClick(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { model_->btnCloseClick(); });
 
   // Enter presses the default button and Esc presses Close, as in a dialog.
   for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -279,8 +262,8 @@ void TfrmMain::BuildMenus() {
     QAction* action = MenuItem(Edit1, item.component, item.caption);
     action->setCheckable(true);
     action->setVisible(false);
-    const int32_t code = item.code;
-    connect(action, &QAction::triggered, this, [this, code] { SelectSensorType(code); });
+    const size_t index = sensorTypeActions.size();
+    connect(action, &QAction::triggered, this, [this, index] { model_->SensorTypeClick(index); });
     sensorTypeActions.push_back(action);
   }
 
@@ -292,69 +275,42 @@ void TfrmMain::BuildMenus() {
   N2 = Separator(Help1, "N2");
   About1 = MenuItem(Help1, "About1", "&About...");
 
-  connect(OpenFirmwareFile1, &QAction::triggered, this, &TfrmMain::OpenFirmwareFile1Click);
-  connect(UpdateFirmware1, &QAction::triggered, this, &TfrmMain::UpdateFirmware1Click);
-  connect(DumpFirmwareImage1, &QAction::triggered, this, &TfrmMain::DumpFirmwareImage1Click);
-  connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
-  connect(VerboseErrorFile1, &QAction::triggered, this, &TfrmMain::VerboseErrorFile1Click);
-  connect(ForceFindAllCommPorts1, &QAction::triggered, this,
-          &TfrmMain::ForceFindAllCommPorts1Click);
-  connect(DontEraseData1, &QAction::triggered, this, &TfrmMain::DontEraseData1Click);
-  connect(PromptforSerialNumber1, &QAction::triggered, this,
-          &TfrmMain::PromptforSerialNumber1Click);
-  connect(Help2, &QAction::triggered, this, &TfrmMain::Help2Click);
-  connect(SendFeedbacktoNorquil1, &QAction::triggered, this,
-          &TfrmMain::SendFeedbacktoNorquil1Click);
-  connect(CheckforUpdates1, &QAction::triggered, this, &TfrmMain::CheckforUpdates1Click);
-  connect(About1, &QAction::triggered, this, &TfrmMain::About1Click);
+  const auto on = [this](QAction* action, void (MainWindowModel::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, handler] { ((*model_).*handler)(); });
+  };
+  on(OpenFirmwareFile1, &MainWindowModel::OpenFirmwareFile1Click);
+  on(UpdateFirmware1, &MainWindowModel::UpdateFirmware1Click);
+  on(DumpFirmwareImage1, &MainWindowModel::DumpFirmwareImage1Click);
+  on(Exit1, &MainWindowModel::Exit1Click);
+  on(VerboseErrorFile1, &MainWindowModel::VerboseErrorFile1Click);
+  on(ForceFindAllCommPorts1, &MainWindowModel::ForceFindAllCommPorts1Click);
+  on(DontEraseData1, &MainWindowModel::DontEraseData1Click);
+  on(PromptforSerialNumber1, &MainWindowModel::PromptforSerialNumber1Click);
+  on(Help2, &MainWindowModel::Help2Click);
+  on(SendFeedbacktoNorquil1, &MainWindowModel::SendFeedbacktoNorquil1Click);
+  on(CheckforUpdates1, &MainWindowModel::CheckforUpdates1Click);
+  on(About1, &MainWindowModel::About1Click);
+  // A hidden menu item takes no keys: the window's own shortcut reaches "Dump Firmware
+  // Image...", and the model decides whether it does anything.
+  connect(new QShortcut(DumpFirmwareImage1->shortcut(), this), &QShortcut::activated, this,
+          [this] { model_->DumpFirmwareImageKeys(); });
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!shown_) {
     shown_ = true;
-    FormShow();
+    model_->FormShow();
   }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   // The close box, Alt+F4 and the window menu all end here and meet the same guard as "&Exit".
-  if (!closeConfirmed_ && !MayQuit()) {
+  if (model_->CloseRequested()) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  closeConfirmed_ = true;
-  FormClose();
-  event->accept();
-}
-
-bool TfrmMain::MayQuit() {
-  if (state_.busy) {
-    ShowDontQuitBox(this, QString::fromStdString(DontQuitText(caption_, state_.productName)));
-    return false;
-  }
-  frontEnd_->SetKeepGoing(false);
-  return true;
-}
-
-void TfrmMain::ConfirmQuit() {
-  if (MayQuit()) {
-    closeConfirmed_ = true;
-    close();
-  }
-}
-
-void TfrmMain::btnCloseClick() {
-  closeConfirmed_ = true;
-  close();
-}
-
-void TfrmMain::Exit1Click() {
-  ConfirmQuit();
-}
-
-void TfrmMain::TellUser(const std::string& text, const std::string& caption, MessageStyle style) {
-  frontEnd_->TellUser(text, caption, style);
 }
 
 }  // namespace vesk
