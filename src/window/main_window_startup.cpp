@@ -69,7 +69,8 @@ void MainWindowModel::ShowProductTexts(const std::string& product,
   view_.SetText(WindowText::kUserText2, imageText_);
   view_.SetText(WindowText::kUserText1, "This utility updates " + product + " firmware to");
   view_.SetText(WindowText::kCommLabel, "Connect to " + firstConnectWords + " with Comm Port");
-  view_.SetText(WindowText::kConnectLabel, "Connect " + secondConnectWord + " to computer comm port.");
+  view_.SetText(WindowText::kConnectLabel,
+                "Connect " + secondConnectWord + " to computer comm port.");
 }
 
 void MainWindowModel::FormShow() {

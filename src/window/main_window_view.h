@@ -47,6 +47,7 @@ enum class WindowItem {
   kSensorTypeSeparator,  // the line above "Set Digital Sensor to:"
   kSetDigitalSensorTo,   // the heading of the sensor types
   kSensorType,           // one of the sensor-type items: `index` into kSensorTypeMenu
+  kOther,                // a menu item the model never changes (main_window_menus.h)
 };
 
 struct ItemRef {

@@ -140,8 +140,8 @@ std::string PortPermissionText(std::string_view devicePath) {
 }
 
 std::string UnfinishedUpdateStatus(std::string_view product) {
-  return Join({"The update of your ", product,
-               " is not finished: press Start again to finish it."});
+  return Join(
+      {"The update of your ", product, " is not finished: press Start again to finish it."});
 }
 
 std::string CheckingVersionStatus() {

@@ -1,6 +1,6 @@
 // The fixed texts the main window shows: help, about, the quit guard, the data-erase warning,
-// the calibration reminders, the serial-port permission hint and the window's own status texts. Plain functions so that the
-// wording can be checked without a window.
+// the calibration reminders, the serial-port permission hint and the window's own status texts.
+// Plain functions so that the wording can be checked without a window.
 #pragma once
 
 #include <cstdint>

@@ -12,9 +12,12 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <map>
+#include <string_view>
 
 #include "ui/main_window/comm_port_combo.h"
 #include "update/sensor_type_menu.h"
+#include "window/main_window_menus.h"
 
 // The window's pictures live in the UI library; a static library must register them itself.
 static void InitUiResources() {
@@ -46,22 +49,6 @@ QTimer* OneShotTimer(const char* name, int intervalMs, QObject* parent) {
   timer->setSingleShot(true);
   timer->setInterval(intervalMs);
   return timer;
-}
-
-QAction* MenuItem(QMenu* menu, const char* name, const QString& text,
-                  const QKeySequence& shortcut = {}) {
-  QAction* action = menu->addAction(text);
-  action->setObjectName(name);
-  if (!shortcut.isEmpty()) {
-    action->setShortcut(shortcut);
-  }
-  return action;
-}
-
-QAction* Separator(QMenu* menu, const char* name) {
-  QAction* action = menu->addSeparator();
-  action->setObjectName(name);
-  return action;
 }
 
 }  // namespace
@@ -225,71 +212,62 @@ void TfrmMain::BuildComponents() {
 void TfrmMain::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
-
-  File1 = bar->addMenu("&File");
-  File1->setObjectName("File1");
-  OpenFirmwareFile1 = MenuItem(File1, "OpenFirmwareFile1", "&Open Firmware File...",
-                               QKeySequence(Qt::CTRL | Qt::Key_O));
-  OpenFirmwareFile1->setEnabled(false);
-  UpdateFirmware1 =
-      MenuItem(File1, "UpdateFirmware1", "&Update Firmware", QKeySequence(Qt::CTRL | Qt::Key_F));
-  DumpFirmwareImage1 = MenuItem(File1, "DumpFirmwareImage1", "&Dump Firmware Image...",
-                                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
-  DumpFirmwareImage1->setVisible(false);
-  N1 = Separator(File1, "N1");
-  Exit1 = MenuItem(File1, "Exit1", "&Exit", QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-  Edit1 = bar->addMenu("&Settings");
-  Edit1->setObjectName("Edit1");
-  VerboseErrorFile1 = MenuItem(Edit1, "VerboseErrorFile1", "&Verbose Error File");
-  VerboseErrorFile1->setCheckable(true);
-  VerboseErrorFile1->setChecked(true);
-  VerboseErrorFile1->setEnabled(false);
-  ForceFindAllCommPorts1 = MenuItem(Edit1, "ForceFindAllCommPorts1", "Force Find All &Comm Ports");
-  ForceFindAllCommPorts1->setCheckable(true);
-  DontEraseData1 = MenuItem(Edit1, "DontEraseData1", "&Don't Erase Data");
-  DontEraseData1->setCheckable(true);
-  DontEraseData1->setVisible(false);
-  PromptforSerialNumber1 = MenuItem(Edit1, "PromptforSerialNumber1", "&Replace Serial Number");
-  PromptforSerialNumber1->setCheckable(true);
-  PromptforSerialNumber1->setVisible(false);
-  N3 = Separator(Edit1, "N3");
-  N3->setVisible(false);
-  Set1 = MenuItem(Edit1, "Set1", "Set Digital Sensor to:");
-  Set1->setEnabled(false);
-  Set1->setVisible(false);
-  for (const SensorTypeMenuItem& item : kSensorTypeMenu) {
-    QAction* action = MenuItem(Edit1, item.component, item.caption);
-    action->setCheckable(true);
-    action->setVisible(false);
-    const size_t index = sensorTypeActions.size();
-    connect(action, &QAction::triggered, this, [this, index] { model_->SensorTypeClick(index); });
-    sensorTypeActions.push_back(action);
+  const std::map<std::string_view, QMenu**> headings = {
+      {"File1", &File1}, {"Edit1", &Edit1}, {"Help1", &Help1}};
+  const std::map<std::string_view, QAction**> named = {
+      {"OpenFirmwareFile1", &OpenFirmwareFile1},
+      {"UpdateFirmware1", &UpdateFirmware1},
+      {"DumpFirmwareImage1", &DumpFirmwareImage1},
+      {"N1", &N1},
+      {"Exit1", &Exit1},
+      {"VerboseErrorFile1", &VerboseErrorFile1},
+      {"ForceFindAllCommPorts1", &ForceFindAllCommPorts1},
+      {"DontEraseData1", &DontEraseData1},
+      {"PromptforSerialNumber1", &PromptforSerialNumber1},
+      {"N3", &N3},
+      {"Set1", &Set1},
+      {"Help2", &Help2},
+      {"SendFeedbacktoNorquil1", &SendFeedbacktoNorquil1},
+      {"CheckforUpdates1", &CheckforUpdates1},
+      {"N2", &N2},
+      {"About1", &About1}};
+  for (const MenuHeading& heading : kMainWindowMenus) {
+    QMenu* menu = bar->addMenu(heading.caption);
+    menu->setObjectName(heading.component);
+    *headings.at(heading.component) = menu;
+    for (const MenuEntry& entry : heading.entries) {
+      QAction* action =
+          entry.caption != nullptr ? menu->addAction(entry.caption) : menu->addSeparator();
+      action->setObjectName(entry.component);
+      if (*entry.shortcut != '\0') {
+        action->setShortcut(QKeySequence(entry.shortcut));
+      }
+      action->setCheckable(entry.checkable);
+      action->setChecked(entry.checked);
+      action->setEnabled(entry.enabled);
+      action->setVisible(entry.visible);
+      if (entry.handler != nullptr) {
+        connect(action, &QAction::triggered, this,
+                [this, handler = entry.handler] { ((*model_).*handler)(); });
+      }
+      *named.at(entry.component) = action;
+      if (entry.item != WindowItem::kOther) {
+        actions_[entry.item] = action;
+      }
+      if (entry.item == WindowItem::kSetDigitalSensorTo) {
+        for (const SensorTypeMenuItem& item : kSensorTypeMenu) {
+          QAction* type = menu->addAction(item.caption);
+          type->setObjectName(item.component);
+          type->setCheckable(true);
+          type->setVisible(false);
+          const size_t index = sensorTypeActions.size();
+          connect(type, &QAction::triggered, this,
+                  [this, index] { model_->SensorTypeClick(index); });
+          sensorTypeActions.push_back(type);
+        }
+      }
+    }
   }
-
-  Help1 = bar->addMenu("&Help");
-  Help1->setObjectName("Help1");
-  Help2 = MenuItem(Help1, "Help2", "&Help", QKeySequence(Qt::Key_F1));
-  SendFeedbacktoNorquil1 = MenuItem(Help1, "SendFeedbacktoNorquil1", "Send Feedback to Norquil...");
-  CheckforUpdates1 = MenuItem(Help1, "CheckforUpdates1", "Check for Newer Firmware Version");
-  N2 = Separator(Help1, "N2");
-  About1 = MenuItem(Help1, "About1", "&About...");
-
-  const auto on = [this](QAction* action, void (MainWindowModel::*handler)()) {
-    connect(action, &QAction::triggered, this, [this, handler] { ((*model_).*handler)(); });
-  };
-  on(OpenFirmwareFile1, &MainWindowModel::OpenFirmwareFile1Click);
-  on(UpdateFirmware1, &MainWindowModel::UpdateFirmware1Click);
-  on(DumpFirmwareImage1, &MainWindowModel::DumpFirmwareImage1Click);
-  on(Exit1, &MainWindowModel::Exit1Click);
-  on(VerboseErrorFile1, &MainWindowModel::VerboseErrorFile1Click);
-  on(ForceFindAllCommPorts1, &MainWindowModel::ForceFindAllCommPorts1Click);
-  on(DontEraseData1, &MainWindowModel::DontEraseData1Click);
-  on(PromptforSerialNumber1, &MainWindowModel::PromptforSerialNumber1Click);
-  on(Help2, &MainWindowModel::Help2Click);
-  on(SendFeedbacktoNorquil1, &MainWindowModel::SendFeedbacktoNorquil1Click);
-  on(CheckforUpdates1, &MainWindowModel::CheckforUpdates1Click);
-  on(About1, &MainWindowModel::About1Click);
   // A hidden menu item takes no keys: the window's own shortcut reaches "Dump Firmware
   // Image...", and the model decides whether it does anything.
   connect(new QShortcut(DumpFirmwareImage1->shortcut(), this), &QShortcut::activated, this,

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,8 @@ class TfrmMain : public QMainWindow, private MainWindowView {
 
   bool shown_ = false;
   std::unique_ptr<MainWindowModel> model_;
+  // The menu items the model addresses, by what it calls them.
+  std::map<WindowItem, QAction*> actions_;
 
  public:
   // Components, named as on the form (public so that tests and screenshots can reach them).

@@ -66,30 +66,11 @@ std::vector<QWidget*> TfrmMain::WidgetsOf(WindowItem item) const {
 }
 
 QAction* TfrmMain::ActionOf(ItemRef item) const {
-  switch (item.item) {
-    case WindowItem::kOpenFirmwareFile:
-      return OpenFirmwareFile1;
-    case WindowItem::kUpdateFirmware:
-      return UpdateFirmware1;
-    case WindowItem::kDumpFirmwareImage:
-      return DumpFirmwareImage1;
-    case WindowItem::kVerboseErrorFile:
-      return VerboseErrorFile1;
-    case WindowItem::kForceFindAllCommPorts:
-      return ForceFindAllCommPorts1;
-    case WindowItem::kDontEraseData:
-      return DontEraseData1;
-    case WindowItem::kReplaceSerialNumber:
-      return PromptforSerialNumber1;
-    case WindowItem::kSensorTypeSeparator:
-      return N3;
-    case WindowItem::kSetDigitalSensorTo:
-      return Set1;
-    case WindowItem::kSensorType:
-      return item.index < sensorTypeActions.size() ? sensorTypeActions[item.index] : nullptr;
-    default:
-      return nullptr;
+  if (item.item == WindowItem::kSensorType) {
+    return item.index < sensorTypeActions.size() ? sensorTypeActions[item.index] : nullptr;
   }
+  const auto found = actions_.find(item.item);
+  return found != actions_.end() ? found->second : nullptr;
 }
 
 void TfrmMain::SetText(WindowText which, const std::string& text) {

@@ -7,9 +7,9 @@
 #include "serial/comm_port_enum.h"
 #include "serial/platform_serial_backend.h"
 #include "serial/vesk_serial.h"
-#include "window/port_permission.h"
 #include "ui/web/tfrm_web.h"
 #include "ui/web/web_actions.h"
+#include "window/port_permission.h"
 #include "window/window_update_runner.h"
 
 namespace vesk {
