@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fake_view.h"
+#include "support/temp_dir.h"
 #include "update/sensor_type_menu.h"
 #include "window/main_window_model.h"
 #include "window/user_texts.h"
@@ -27,6 +28,7 @@ class MainWindowModelTest : public testing::Test {
   MainWindowModel& Show(std::vector<std::string> arguments = {}) {
     MainWindowOptions options;
     options.arguments = std::move(arguments);
+    options.dataFolder = data_.path().string();
     options.listPorts = [this](VeskLog*, std::vector<CommPortEntry>& entries, size_t, bool) {
       entries = ports_;
       return static_cast<int32_t>(entries.size());
@@ -64,6 +66,7 @@ class MainWindowModelTest : public testing::Test {
     std::optional<std::string> status;
   };
 
+  TempDir data_;
   FakeView view_;
   std::vector<CommPortEntry> ports_{Port("ttyS0", "ttyS0 Communications Port"),
                                     Port("ttyUSB0", "ttyUSB0 Norquil YBK [A1B2]")};
