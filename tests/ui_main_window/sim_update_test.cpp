@@ -190,8 +190,7 @@ TEST_F(SimUpdateTest, APulledCableLeavesThePressStartAgainHintInTheStatusLine) {
   EXPECT_LT(result_, 0);
   ASSERT_FALSE(answerer_.seen().empty());
   EXPECT_TRUE(window->statusText->isVisible());
-  EXPECT_EQ(window->statusText->text(),
-            "The update of your OMB-3 Rain Gauge is not finished: press Start again to finish it.");
+  EXPECT_EQ(window->statusText->text(), "Not finished: press Start again to finish the update.");
   EXPECT_EQ(window->statusBar->value(), 0);
   window->close();
 }

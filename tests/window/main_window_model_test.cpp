@@ -168,7 +168,7 @@ TEST_F(MainWindowModelTest, AnUnfinishedRunKeepsItsHintInTheStatusLineUntilTheNe
     return run;
   };
   MainWindowModel& model = Show();
-  const std::string hint = UnfinishedUpdateStatus("OMB-3 Rain Gauge");
+  const std::string hint = UnfinishedUpdateStatus();
   EXPECT_NE(hint.find("press Start again"), std::string::npos);
 
   EXPECT_EQ(RunToEnd(), -20);
