@@ -8,7 +8,7 @@
 #include "bsl/embedded_firmware.h"
 #include "support/temp_dir.h"
 #include "ui/main_window/tfrm_main.h"
-#include "ui/main_window/user_texts.h"
+#include "window/user_texts.h"
 #include "window_fixture.h"
 
 namespace vesk::test {

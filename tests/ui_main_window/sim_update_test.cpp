@@ -18,7 +18,7 @@
 #include "support/temp_dir.h"
 #include "ui/main_window/tfrm_main.h"
 #include "ui/wiring/main_window_wiring.h"
-#include "ui/wiring/update_runner.h"
+#include "window/window_update_runner.h"
 #include "window_fixture.h"
 
 namespace vesk::test {

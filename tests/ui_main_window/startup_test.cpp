@@ -198,11 +198,22 @@ TEST(StartupTest, ARefreshedListKeepsShowingTheChosenPort) {
   EXPECT_EQ(window.state().selectedPortIndex, 2);
   EXPECT_EQ(window.state().commPortName, "ttyUSB0");
 
-  // The chosen port is unplugged: the list falls back without choosing another port by itself.
+  // The chosen port is unplugged: it stays chosen, on a line of its own that says it is gone,
+  // instead of the list showing another port while Start would open the vanished one.
   fakes.ports = {Port("ttyS0", "ttyS0 Port")};
   window.cbCommPortDropDown();
-  EXPECT_EQ(window.cbCommPort->currentIndex(), 0);
+  ASSERT_EQ(window.cbCommPort->count(), 2);
+  EXPECT_EQ(window.cbCommPort->itemText(0), "ttyS0 Port");
+  EXPECT_EQ(window.cbCommPort->currentIndex(), 1);
+  EXPECT_EQ(window.cbCommPort->currentText(), "ttyUSB0 Norquil YBK [A1B2] (gone)");
   EXPECT_EQ(window.state().commPortName, "ttyUSB0");
+  // Still gone at the next look; back in its place once it is plugged in again.
+  window.cbCommPortDropDown();
+  EXPECT_EQ(window.cbCommPort->currentText(), "ttyUSB0 Norquil YBK [A1B2] (gone)");
+  fakes.ports = {Port("ttyS0", "ttyS0 Port"), Port("ttyUSB0", "ttyUSB0 Norquil YBK [A1B2]")};
+  window.cbCommPortDropDown();
+  EXPECT_EQ(window.cbCommPort->count(), 2);
+  EXPECT_EQ(window.cbCommPort->currentText(), "ttyUSB0 Norquil YBK [A1B2]");
   window.close();
 }
 

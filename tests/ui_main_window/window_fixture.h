@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "serial/comm_port_enum.h"
-#include "ui/main_window/main_window_options.h"
 #include "ui/main_window/tfrm_main.h"
+#include "window/main_window_options.h"
 
 namespace vesk::test {
 

@@ -12,15 +12,12 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <map>
+#include <string_view>
 
-#include "bsl/bsl_host.h"
-#include "log/vesk_log.h"
-#include "serial/serial_backend.h"
 #include "ui/main_window/comm_port_combo.h"
-#include "ui/main_window/message_boxes.h"
-#include "ui/main_window/qt_front_end.h"
-#include "ui/main_window/user_texts.h"
 #include "update/sensor_type_menu.h"
+#include "window/main_window_menus.h"
 
 // The window's pictures live in the UI library; a static library must register them itself.
 static void InitUiResources() {
@@ -54,64 +51,36 @@ QTimer* OneShotTimer(const char* name, int intervalMs, QObject* parent) {
   return timer;
 }
 
-QAction* MenuItem(QMenu* menu, const char* name, const QString& text,
-                  const QKeySequence& shortcut = {}) {
-  QAction* action = menu->addAction(text);
-  action->setObjectName(name);
-  if (!shortcut.isEmpty()) {
-    action->setShortcut(shortcut);
-  }
-  return action;
-}
-
-QAction* Separator(QMenu* menu, const char* name) {
-  QAction* action = menu->addSeparator();
-  action->setObjectName(name);
-  return action;
-}
-
 }  // namespace
 
-TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
-    : QMainWindow(parent), options_(std::move(options)) {
+TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmMain");
   // A fixed dialog-like window: system menu and close box only.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   InitUiResources();
-  frontEnd_ = std::make_unique<QtUpdateFrontEnd>(this);
   BuildComponents();
   BuildMenus();
-
-  timerStart = OneShotTimer("timerStart", 100, this);
-  timerEraseWarn = OneShotTimer("timerEraseWarn", 500, this);
-  timerConstructorErrors = OneShotTimer("timerConstructorErrors", 100, this);
-  tWebCheck = OneShotTimer("tWebCheck", 500, this);
-  connect(timerStart, &QTimer::timeout, this, &TfrmMain::timerStartTimer);
-  connect(timerEraseWarn, &QTimer::timeout, this, &TfrmMain::timerEraseWarnTimer);
-  connect(timerConstructorErrors, &QTimer::timeout, this, &TfrmMain::timerConstructorErrorsTimer);
-  connect(tWebCheck, &QTimer::timeout, this, &TfrmMain::tWebCheckTimer);
-
-  connect(frontEnd_.get(), &QtUpdateFrontEnd::statusShown, this, [this](const QString& text) {
-    statusText->setText(text);
-    statusText->setVisible(true);
-  });
-  connect(frontEnd_.get(), &QtUpdateFrontEnd::statusHidden, this,
-          [this] { statusText->setVisible(false); });
-  connect(frontEnd_.get(), &QtUpdateFrontEnd::connectLabelSet, this,
-          [this](const QString& text) { lblConnect->setText(text); });
-  connect(frontEnd_.get(), &QtUpdateFrontEnd::progressDrawn, statusBar, &QProgressBar::setValue);
+  BuildTimers();
+  MainWindowView& view = *this;
+  model_ = std::make_unique<MainWindowModel>(std::move(options), view);
 }
 
 TfrmMain::~TfrmMain() {
-  // The program is ending: stop a run that is still going and let it finish without boxes.
-  frontEnd_->Abandon();
-  frontEnd_->SetKeepGoing(false);
-  JoinWorker();
+  // A run still going ends (without boxes) while the components are all still here.
+  model_.reset();
 }
 
-UpdateFrontEnd& TfrmMain::frontEnd() {
-  return *frontEnd_;
+void TfrmMain::BuildTimers() {
+  timerStart = OneShotTimer("timerStart", TimerDelayMs(WindowTimer::kStart), this);
+  timerEraseWarn = OneShotTimer("timerEraseWarn", TimerDelayMs(WindowTimer::kEraseWarning), this);
+  timerConstructorErrors =
+      OneShotTimer("timerConstructorErrors", TimerDelayMs(WindowTimer::kConstructorErrors), this);
+  tWebCheck = OneShotTimer("tWebCheck", TimerDelayMs(WindowTimer::kWebCheck), this);
+  for (WindowTimer timer : {WindowTimer::kStart, WindowTimer::kEraseWarning,
+                            WindowTimer::kConstructorErrors, WindowTimer::kWebCheck}) {
+    connect(TimerOf(timer), &QTimer::timeout, this, [this, timer] { model_->TimerFired(timer); });
+  }
 }
 
 void TfrmMain::BuildComponents() {
@@ -214,10 +183,11 @@ void TfrmMain::BuildComponents() {
   outer->addSpacing(8);
   outer->addWidget(Panel1);
 
-  connect(combo, &CommPortCombo::aboutToDropDown, this, &TfrmMain::cbCommPortDropDown);
-  connect(cbCommPort, &QComboBox::activated, this, &TfrmMain::cbCommPortChange);
-  connect(btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
-  connect(btnClose, &QPushButton::clicked, this, &TfrmMain::btnCloseClick);
+  connect(combo, &CommPortCombo::aboutToDropDown, this, [this] { model_->cbCommPortDropDown(); });
+  connect(cbCommPort, &QComboBox::activated, this,
+          [this](int index) { model_->cbCommPortChange(index); });
+  connect(btnStart, &QPushButton::clicked, this, [this] { model_->btnStartClick(); });
+  connect(btnClose, &QPushButton::clicked, this, [this] { model_->btnCloseClick(); });
 
   // Enter presses the default button and Esc presses Close, as in a dialog.
   for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -242,119 +212,83 @@ void TfrmMain::BuildComponents() {
 void TfrmMain::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
-
-  File1 = bar->addMenu("&File");
-  File1->setObjectName("File1");
-  OpenFirmwareFile1 = MenuItem(File1, "OpenFirmwareFile1", "&Open Firmware File...",
-                               QKeySequence(Qt::CTRL | Qt::Key_O));
-  OpenFirmwareFile1->setEnabled(false);
-  UpdateFirmware1 =
-      MenuItem(File1, "UpdateFirmware1", "&Update Firmware", QKeySequence(Qt::CTRL | Qt::Key_F));
-  DumpFirmwareImage1 = MenuItem(File1, "DumpFirmwareImage1", "&Dump Firmware Image...",
-                                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
-  DumpFirmwareImage1->setVisible(false);
-  N1 = Separator(File1, "N1");
-  Exit1 = MenuItem(File1, "Exit1", "&Exit", QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-  Edit1 = bar->addMenu("&Settings");
-  Edit1->setObjectName("Edit1");
-  VerboseErrorFile1 = MenuItem(Edit1, "VerboseErrorFile1", "&Verbose Error File");
-  VerboseErrorFile1->setCheckable(true);
-  VerboseErrorFile1->setChecked(true);
-  VerboseErrorFile1->setEnabled(false);
-  ForceFindAllCommPorts1 = MenuItem(Edit1, "ForceFindAllCommPorts1", "Force Find All &Comm Ports");
-  ForceFindAllCommPorts1->setCheckable(true);
-  DontEraseData1 = MenuItem(Edit1, "DontEraseData1", "&Don't Erase Data");
-  DontEraseData1->setCheckable(true);
-  DontEraseData1->setVisible(false);
-  PromptforSerialNumber1 = MenuItem(Edit1, "PromptforSerialNumber1", "&Replace Serial Number");
-  PromptforSerialNumber1->setCheckable(true);
-  PromptforSerialNumber1->setVisible(false);
-  N3 = Separator(Edit1, "N3");
-  N3->setVisible(false);
-  Set1 = MenuItem(Edit1, "Set1", "Set Digital Sensor to:");
-  Set1->setEnabled(false);
-  Set1->setVisible(false);
-  for (const SensorTypeMenuItem& item : kSensorTypeMenu) {
-    QAction* action = MenuItem(Edit1, item.component, item.caption);
-    action->setCheckable(true);
-    action->setVisible(false);
-    const int32_t code = item.code;
-    connect(action, &QAction::triggered, this, [this, code] { SelectSensorType(code); });
-    sensorTypeActions.push_back(action);
+  const std::map<std::string_view, QMenu**> headings = {
+      {"File1", &File1}, {"Edit1", &Edit1}, {"Help1", &Help1}};
+  const std::map<std::string_view, QAction**> named = {
+      {"OpenFirmwareFile1", &OpenFirmwareFile1},
+      {"UpdateFirmware1", &UpdateFirmware1},
+      {"DumpFirmwareImage1", &DumpFirmwareImage1},
+      {"N1", &N1},
+      {"Exit1", &Exit1},
+      {"VerboseErrorFile1", &VerboseErrorFile1},
+      {"ForceFindAllCommPorts1", &ForceFindAllCommPorts1},
+      {"DontEraseData1", &DontEraseData1},
+      {"PromptforSerialNumber1", &PromptforSerialNumber1},
+      {"N3", &N3},
+      {"Set1", &Set1},
+      {"Help2", &Help2},
+      {"SendFeedbacktoNorquil1", &SendFeedbacktoNorquil1},
+      {"CheckforUpdates1", &CheckforUpdates1},
+      {"N2", &N2},
+      {"About1", &About1}};
+  for (const MenuHeading& heading : kMainWindowMenus) {
+    QMenu* menu = bar->addMenu(heading.caption);
+    menu->setObjectName(heading.component);
+    *headings.at(heading.component) = menu;
+    for (const MenuEntry& entry : heading.entries) {
+      QAction* action =
+          entry.caption != nullptr ? menu->addAction(entry.caption) : menu->addSeparator();
+      action->setObjectName(entry.component);
+      if (*entry.shortcut != '\0') {
+        action->setShortcut(QKeySequence(entry.shortcut));
+      }
+      action->setCheckable(entry.checkable);
+      action->setChecked(entry.checked);
+      action->setEnabled(entry.enabled);
+      action->setVisible(entry.visible);
+      if (entry.handler != nullptr) {
+        connect(action, &QAction::triggered, this,
+                [this, handler = entry.handler] { ((*model_).*handler)(); });
+      }
+      *named.at(entry.component) = action;
+      if (entry.item != WindowItem::kOther) {
+        actions_[entry.item] = action;
+      }
+      if (entry.item == WindowItem::kSetDigitalSensorTo) {
+        for (const SensorTypeMenuItem& item : kSensorTypeMenu) {
+          QAction* type = menu->addAction(item.caption);
+          type->setObjectName(item.component);
+          type->setCheckable(true);
+          type->setVisible(false);
+          const size_t index = sensorTypeActions.size();
+          connect(type, &QAction::triggered, this,
+                  [this, index] { model_->SensorTypeClick(index); });
+          sensorTypeActions.push_back(type);
+        }
+      }
+    }
   }
-
-  Help1 = bar->addMenu("&Help");
-  Help1->setObjectName("Help1");
-  Help2 = MenuItem(Help1, "Help2", "&Help", QKeySequence(Qt::Key_F1));
-  SendFeedbacktoNorquil1 = MenuItem(Help1, "SendFeedbacktoNorquil1", "Send Feedback to Norquil...");
-  CheckforUpdates1 = MenuItem(Help1, "CheckforUpdates1", "Check for Newer Firmware Version");
-  N2 = Separator(Help1, "N2");
-  About1 = MenuItem(Help1, "About1", "&About...");
-
-  connect(OpenFirmwareFile1, &QAction::triggered, this, &TfrmMain::OpenFirmwareFile1Click);
-  connect(UpdateFirmware1, &QAction::triggered, this, &TfrmMain::UpdateFirmware1Click);
-  connect(DumpFirmwareImage1, &QAction::triggered, this, &TfrmMain::DumpFirmwareImage1Click);
-  connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
-  connect(VerboseErrorFile1, &QAction::triggered, this, &TfrmMain::VerboseErrorFile1Click);
-  connect(ForceFindAllCommPorts1, &QAction::triggered, this,
-          &TfrmMain::ForceFindAllCommPorts1Click);
-  connect(DontEraseData1, &QAction::triggered, this, &TfrmMain::DontEraseData1Click);
-  connect(PromptforSerialNumber1, &QAction::triggered, this,
-          &TfrmMain::PromptforSerialNumber1Click);
-  connect(Help2, &QAction::triggered, this, &TfrmMain::Help2Click);
-  connect(SendFeedbacktoNorquil1, &QAction::triggered, this,
-          &TfrmMain::SendFeedbacktoNorquil1Click);
-  connect(CheckforUpdates1, &QAction::triggered, this, &TfrmMain::CheckforUpdates1Click);
-  connect(About1, &QAction::triggered, this, &TfrmMain::About1Click);
+  // A hidden menu item takes no keys: the window's own shortcut reaches "Dump Firmware
+  // Image...", and the model decides whether it does anything.
+  connect(new QShortcut(DumpFirmwareImage1->shortcut(), this), &QShortcut::activated, this,
+          [this] { model_->DumpFirmwareImageKeys(); });
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!shown_) {
     shown_ = true;
-    FormShow();
+    model_->FormShow();
   }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   // The close box, Alt+F4 and the window menu all end here and meet the same guard as "&Exit".
-  if (!closeConfirmed_ && !MayQuit()) {
+  if (model_->CloseRequested()) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  closeConfirmed_ = true;
-  FormClose();
-  event->accept();
-}
-
-bool TfrmMain::MayQuit() {
-  if (state_.busy) {
-    ShowDontQuitBox(this, QString::fromStdString(DontQuitText(caption_, state_.productName)));
-    return false;
-  }
-  frontEnd_->SetKeepGoing(false);
-  return true;
-}
-
-void TfrmMain::ConfirmQuit() {
-  if (MayQuit()) {
-    closeConfirmed_ = true;
-    close();
-  }
-}
-
-void TfrmMain::btnCloseClick() {
-  closeConfirmed_ = true;
-  close();
-}
-
-void TfrmMain::Exit1Click() {
-  ConfirmQuit();
-}
-
-void TfrmMain::TellUser(const std::string& text, const std::string& caption, MessageStyle style) {
-  frontEnd_->TellUser(text, caption, style);
 }
 
 }  // namespace vesk

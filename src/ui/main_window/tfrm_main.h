@@ -1,24 +1,21 @@
-// TfrmMain: the updater's main window.
+// TfrmMain: the updater's main window in Qt.
 //
-// The window picks the product this copy updates, reads the stored settings and the command-line
-// switches, opens the log, creates the boot-loader host, lists the serial ports and waits for
-// Start. An update runs on a worker thread through the injected runner; the window posts nothing
-// to it but the keep-going flag, and the runner reaches the window only through its front end.
-// Component, handler and menu names follow the window's form so that reports and logs from the
-// field can be matched to the code.
+// A view over MainWindowModel, which decides everything the window shows and does: the window
+// builds its components and menus, hands the user's actions to the model's handlers and draws
+// what the model tells it. Component and menu names follow the window's form so that reports
+// and logs from the field can be matched to the code.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
-#include <atomic>
+#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "serial/comm_port_enum.h"
-#include "ui/main_window/main_window_options.h"
-#include "update/front_end.h"
+#include "window/main_window_model.h"
+#include "window/main_window_options.h"
+#include "window/main_window_view.h"
 
 class QAction;
 class QComboBox;
@@ -32,89 +29,28 @@ class QWidget;
 
 namespace vesk {
 
-class QtUpdateFrontEnd;
-class VeskLog;
-struct VeskBSLHost;
-class SerialBackend;
-
-// The window's share of the application state.
-struct MainWindowState {
-  bool busy = false;
-  bool digitalSensorMode = false;
-  bool repMode = false;
-  bool factoryMode = false;
-  bool findAllCommPorts = false;
-  bool verboseLog = false;
-  bool replaceSerialNumber = false;
-  bool dontEraseData = false;
-  std::string commPortName;
-  bool storedPortExists = false;
-  std::string dataFolder;
-  std::string productName;
-  std::string errorLogPath;
-  std::vector<CommPortEntry> portList;
-  int32_t selectedPortIndex = 0;
-  int32_t progressStep = 0;
-  float progressPerBlock = 0.0f;
-  uint32_t updaterFirmwareVersion = 0;
-  int32_t sensorType = 0;
-  std::string versionFinderPath;
-};
-
-// The port list holds at most this many ports.
-inline constexpr size_t kPortListCapacity = 16;
-
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, private MainWindowView {
   Q_OBJECT
 
  public:
   explicit TfrmMain(MainWindowOptions options, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  const MainWindowState& state() const { return state_; }
-  VeskLog* log() const { return log_.get(); }
-  VeskBSLHost* bslHost() const { return bslHost_.get(); }
-  UpdateFrontEnd& frontEnd();
-  // The window caption: the product name at start-up followed by " Firmware Updater".
-  const std::string& caption() const { return caption_; }
+  MainWindowModel& model() { return *model_; }
+  const MainWindowState& state() const { return model_->state(); }
+  VeskLog* log() const { return model_->log(); }
+  VeskBSLHost* bslHost() const { return model_->bslHost(); }
+  UpdateFrontEnd& frontEnd() { return model_->frontEnd(); }
+  const std::string& caption() const { return model_->caption(); }
 
-  // Modal message that is also logged (see UpdateFrontEnd::TellUser).
-  void TellUser(const std::string& text, const std::string& caption, MessageStyle style);
-  // The close command: refused with "Don't Quit Now!" while an update runs.
-  void ConfirmQuit();
-  void ShowCalibrationNotice(int32_t deviceType);
-  // Chooses the sensor type the next update checks and sets (the Settings menu items).
-  void SelectSensorType(int32_t code);
-
-  // Handlers, named as on the form.
-  void FormShow();
-  void FormClose();
-  void cbCommPortDropDown();
-  void cbCommPortChange(int index);
-  void btnStartClick();
-  void btnCloseClick();
-  void Exit1Click();
-  void UpdateFirmware1Click();
-  void VerboseErrorFile1Click();
-  void ForceFindAllCommPorts1Click();
-  void PromptforSerialNumber1Click();
-  void DontEraseData1Click();
-  void timerStartTimer();
-  void timerEraseWarnTimer();
-  void timerConstructorErrorsTimer();
-  void tWebCheckTimer();
-  void CheckforUpdates1Click();
-  void SendFeedbacktoNorquil1Click();
-  void Help2Click();
-  void About1Click();
-  void OpenFirmwareFile1Click();
-  void DumpFirmwareImage1Click();
-
-  // Loads a TI-Text file in place of the image (what "&Open Firmware File..." does after its
-  // dialog); shows the "File Error" message itself. Returns the loader's result.
-  int32_t OpenFirmwareFile(const std::string& path);
-  // Writes the image to `path` (after the "&Dump Firmware Image..." dialog).
-  int32_t DumpFirmwareImage(const std::string& path);
+  void TellUser(const std::string& text, const std::string& caption, MessageStyle style) {
+    model_->TellUser(text, caption, style);
+  }
+  void ShowCalibrationNotice(int32_t deviceType) { model_->ShowCalibrationNotice(deviceType); }
+  void cbCommPortDropDown() { model_->cbCommPortDropDown(); }
+  void cbCommPortChange(int index) { model_->cbCommPortChange(index); }
+  int32_t OpenFirmwareFile(const std::string& path) { return model_->OpenFirmwareFile(path); }
+  int32_t DumpFirmwareImage(const std::string& path) { return model_->DumpFirmwareImage(path); }
 
  signals:
   // An update has ended and the window is idle again.
@@ -127,32 +63,47 @@ class TfrmMain : public QMainWindow {
  private:
   void BuildComponents();
   void BuildMenus();
-  void ApplyStartupProduct();
-  void ReadStoredSettings();
-  void OpenLogAndEngines();
-  void FillPortList(bool atStartup);
-  void FinishUpdate(const UpdateRunResult& run);
-  void JoinWorker();
-  // ConfirmQuit's decision: false (after the "Don't Quit Now!" box) while an update runs.
-  bool MayQuit();
-  void RunVersionCheck(bool quiet);
-  UpdateRequest MakeUpdateRequest() const;
-  std::string PortDescription() const;
+  void BuildTimers();
+  QTimer* TimerOf(WindowTimer timer) const;
+  std::vector<QWidget*> WidgetsOf(WindowItem item) const;
+  QAction* ActionOf(ItemRef item) const;
 
-  MainWindowOptions options_;
-  MainWindowState state_;
-  std::string caption_;
+  // MainWindowView
+  void SetText(WindowText which, const std::string& text) override;
+  void SetEnabled(ItemRef item, bool enabled) override;
+  void SetVisible(ItemRef item, bool visible) override;
+  void SetChecked(ItemRef item, bool checked) override;
+  void SetDefaultButton(WindowItem button) override;
+  void Focus(WindowItem item) override;
+  void SetPortList(const std::vector<std::string>& lines, int current) override;
+  void SetProgress(int position) override;
+  void SetBusyCursor(bool busy) override;
+  void StartTimer(WindowTimer timer) override;
+  std::string SerialNumberText() const override;
+  void ShowMessage(const std::string& text, const std::string& caption,
+                   MessageStyle style) override;
+  bool AskOkCancel(const std::string& text, const std::string& caption) override;
+  int ChooseFromList(const std::string& text, const std::string& caption,
+                     const std::vector<std::string>& choices) override;
+  void ShowDontQuit(const std::string& text) override;
+  std::optional<std::string> ChooseFirmwareFile() override;
+  std::optional<std::string> ChooseDumpFile() override;
+  void Beep(MessageStyle style) override;
+  void CloseWindow() override;
+  void Post(std::function<void()> work) override;
+  void ServeEventsUntil(const std::function<bool()>& done) override;
+  void UpdateFinished(int result) override;
+  std::optional<int> ReadStoredInt(const std::string& key) const override;
+  std::optional<std::string> ReadStoredText(const std::string& key) const override;
+  void StoreInt(const std::string& key, int value) override;
+  void StoreText(const std::string& key, const std::string& value) override;
+  std::string ProgramFolder() const override;
+  WindowHandle Handle() override;
+
   bool shown_ = false;
-  bool closeConfirmed_ = false;
-  // Start found the chosen port closed to this user and said so instead of running.
-  bool permissionToldAtStart_ = false;
-
-  std::unique_ptr<VeskLog> log_;
-  std::unique_ptr<SerialBackend> hostBackend_;
-  std::unique_ptr<VeskBSLHost> bslHost_;
-  std::unique_ptr<QtUpdateFrontEnd> frontEnd_;
-  std::thread worker_;
-  std::atomic<bool> workerDone_{true};
+  std::unique_ptr<MainWindowModel> model_;
+  // The menu items the model addresses, by what it calls them.
+  std::map<WindowItem, QAction*> actions_;
 
  public:
   // Components, named as on the form (public so that tests and screenshots can reach them).

@@ -7,10 +7,10 @@
 #include "serial/comm_port_enum.h"
 #include "serial/platform_serial_backend.h"
 #include "serial/vesk_serial.h"
-#include "ui/main_window/port_permission.h"
 #include "ui/web/tfrm_web.h"
 #include "ui/web/web_actions.h"
-#include "ui/wiring/update_runner.h"
+#include "window/port_permission.h"
+#include "window/window_update_runner.h"
 
 namespace vesk {
 
@@ -71,13 +71,13 @@ MainWindowOptions MakeMainWindowOptions(std::vector<std::string> arguments) {
   options.runUpdate = MakeUpdateRunner();
   // The feedback window carries the version check too; it is made once, as the main window's child.
   options.checkVersion = [](const VersionCheckRequest& request) {
-    CheckForNewerVersion(WebWindowOf(request.window), !request.quiet,
+    CheckForNewerVersion(WebWindowOf(static_cast<QWidget*>(request.window)), !request.quiet,
                          request.updaterFirmwareVersion, request.versionFinderPath,
                          request.productName);
   };
   options.sendFeedback = [](const FeedbackRequest& request) {
     SendFeedbacktoNorquil(
-        WebWindowOf(request.window), request.log,
+        WebWindowOf(static_cast<QWidget*>(request.window)), request.log,
         {request.windowCaption, request.softwareVersion, request.errorLogPath, ""});
   };
   return options;

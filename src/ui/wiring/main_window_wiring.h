@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/main_window/main_window_options.h"
+#include "window/main_window_options.h"
 
 namespace vesk {
 

@@ -1,10 +1,11 @@
-#include "ui/wiring/update_runner.h"
+#include "window/window_update_runner.h"
 
 #include <memory>
 
 #include "bsl/bsl_host.h"
 #include "device/vesk_protocol.h"
 #include "update/run_update.h"
+#include "update/stop_points.h"
 #include "update/updater_state.h"
 
 namespace vesk {
@@ -47,6 +48,7 @@ class WindowUpdates {
     run.noticeDeviceType = outcome.noticeDeviceType;
     run.portDenied = outcome.result < 0 && state_.link && state_.link->protocol &&
                      state_.link->protocol->lastOpenError.trouble == PortTrouble::kDenied;
+    run.unfinished = outcome.result < 0 && state_.stage.load() != UpdateStage::kUntouched;
     return run;
   }
 

@@ -1,5 +1,6 @@
 // What the desktop program hands its main window: the pieces that live outside the window (the
 // port list, the update procedure, the web features) and the command line. Tests hand in fakes.
+// Nothing here belongs to a toolkit: the Qt window and the Windows window take the same options.
 #pragma once
 
 #include <cstddef>
@@ -10,14 +11,16 @@
 
 #include "serial/comm_port_enum.h"
 
-class QWidget;
-
 namespace vesk {
 
 class UpdateFrontEnd;
 class VeskLog;
 struct EmbeddedFirmware;
 struct VeskBSLHost;
+
+// The window that owns a box or a child window, as the view hands it out (the Qt window's
+// QWidget, a Win32 HWND). The web features' hooks turn it back into their toolkit's window.
+using WindowHandle = void*;
 
 // Everything one run of the update needs from the window, copied when Start is pressed so that
 // the menus may change the window's own values while the run goes on.
@@ -51,6 +54,9 @@ struct UpdateRunResult {
   // Opening the port was refused to this user (not to be confused with a port another program
   // holds, which gives the same result code).
   bool portDenied = false;
+  // The run failed after it had changed the device (its firmware loader was started, or the new
+  // firmware is in but the settings are not back): running the update again finishes it.
+  bool unfinished = false;
 };
 
 // Runs one update on a worker thread. Everything the user sees goes through `frontEnd`.
@@ -67,7 +73,7 @@ struct VersionCheckRequest {
   bool quiet = false;             // the start-up check says nothing unless there is news
   std::string productName;        // the product as now chosen ("OMB-3 Rain Gauge")
   std::string title;              // productName + " Firmware Updater"
-  QWidget* window = nullptr;      // the main window, owner of any box
+  WindowHandle window = nullptr;  // the main window, owner of any box
   VeskLog* log = nullptr;
 };
 
@@ -76,7 +82,7 @@ struct FeedbackRequest {
   std::string windowCaption;    // "OMB-3 Rain Gauge Firmware Updater"
   std::string softwareVersion;  // the image's product and version ("OMB-3 3.26")
   std::string errorLogPath;     // attached to every submission
-  QWidget* window = nullptr;
+  WindowHandle window = nullptr;
   VeskLog* log = nullptr;
 };
 

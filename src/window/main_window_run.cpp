@@ -1,36 +1,27 @@
 // Start and the end of an update: the window's side of a run. The run itself goes on a worker
 // thread; the window stays live and hears from it through the front end.
-#include <QAction>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimer>
-
-#include "ui/main_window/port_permission.h"
-#include "ui/main_window/qt_front_end.h"
-#include "ui/main_window/tfrm_main.h"
-#include "ui/main_window/user_texts.h"
 #include "update/update_procedures.h"
+#include "window/main_window_model.h"
+#include "window/port_permission.h"
+#include "window/user_texts.h"
+#include "window/window_front_end.h"
 
 namespace vesk {
 
-void TfrmMain::btnStartClick() {
-  btnStart->setEnabled(false);
-  btnClose->setEnabled(false);
-  UpdateFirmware1->setEnabled(false);
-  timerStart->start();
+void MainWindowModel::btnStartClick() {
+  view_.SetEnabled({WindowItem::kStart}, false);
+  view_.SetEnabled({WindowItem::kClose}, false);
+  view_.SetEnabled({WindowItem::kUpdateFirmware}, false);
+  view_.StartTimer(WindowTimer::kStart);
 }
 
-void TfrmMain::UpdateFirmware1Click() {
+void MainWindowModel::UpdateFirmware1Click() {
   // The buttons are left as they are; the run disables them itself.
-  UpdateFirmware1->setEnabled(false);
-  timerStart->start();
+  view_.SetEnabled({WindowItem::kUpdateFirmware}, false);
+  view_.StartTimer(WindowTimer::kStart);
 }
 
-UpdateRequest TfrmMain::MakeUpdateRequest() const {
+UpdateRequest MainWindowModel::MakeUpdateRequest() const {
   UpdateRequest request;
   request.commPortName = state_.commPortName;
   request.portDescription = PortDescription();
@@ -46,28 +37,27 @@ UpdateRequest TfrmMain::MakeUpdateRequest() const {
   request.factoryMode = state_.factoryMode;
   request.replaceSerialNumber = state_.replaceSerialNumber;
   request.dontEraseData = state_.dontEraseData;
-  request.newSerialNumber = newSNstr->text().toStdString();
+  request.newSerialNumber = view_.SerialNumberText();
   request.log = log_.get();
   request.bslHost = bslHost_.get();
   return request;
 }
 
-void TfrmMain::timerStartTimer() {
-  timerStart->stop();
+void MainWindowModel::StartRun() {
   if (state_.busy) {
     return;
   }
-  cbCommPort->setEnabled(false);
-  btnStart->setEnabled(false);
-  btnClose->setEnabled(false);
-  UpdateFirmware1->setEnabled(false);
+  view_.SetEnabled({WindowItem::kPortList}, false);
+  view_.SetEnabled({WindowItem::kStart}, false);
+  view_.SetEnabled({WindowItem::kClose}, false);
+  view_.SetEnabled({WindowItem::kUpdateFirmware}, false);
   // A new image must not replace the one being written.
-  OpenFirmwareFile1->setEnabled(false);
+  view_.SetEnabled({WindowItem::kOpenFirmwareFile}, false);
   state_.busy = true;
   frontEnd_->SetKeepGoing(true);
   frontEnd_->SetProgress(0);
-  statusBar->setValue(0);
-  setCursor(Qt::WaitCursor);
+  view_.SetProgress(0);
+  ShowBusyCursor();
 
   JoinWorker();
   // A port this user may not open: say how to get in before anything else is tried (the run
@@ -95,12 +85,15 @@ void TfrmMain::timerStartTimer() {
     // Done first, then the post that wakes the window's thread (which may be waiting in
     // JoinWorker for exactly this).
     workerDone_.store(true);
-    QMetaObject::invokeMethod(
-        this, [this, result] { FinishUpdate(result); }, Qt::QueuedConnection);
+    view_.Post([alive = std::weak_ptr<char>(alive_), this, result] {
+      if (alive.lock()) {
+        FinishUpdate(result);
+      }
+    });
   });
 }
 
-void TfrmMain::FinishUpdate(const UpdateRunResult& run) {
+void MainWindowModel::FinishUpdate(const UpdateRunResult& run) {
   JoinWorker();
   const int32_t result = run.result;
   if (result >= 0 && run.showNotice) {
@@ -113,33 +106,34 @@ void TfrmMain::FinishUpdate(const UpdateRunResult& run) {
     TellUser(PortPermissionText(PortDevicePath(state_.commPortName)), "Comm Port Permission",
              MessageStyle::kError);
   }
-  btnStart->setEnabled(true);
-  btnStart->setDefault(false);
-  btnClose->setEnabled(true);
-  btnClose->setDefault(true);
-  UpdateFirmware1->setEnabled(true);
-  OpenFirmwareFile1->setEnabled(state_.repMode);
+  // A run that left the device part-way (its firmware loader waiting, or its settings not back)
+  // says so in the status line until the next run: the boxes that told why are gone by now.
+  if (result < 0 && run.unfinished) {
+    SetRunStatus(UnfinishedUpdateStatus(state_.productName));
+  }
+  view_.SetEnabled({WindowItem::kStart}, true);
+  view_.SetEnabled({WindowItem::kClose}, true);
+  view_.SetDefaultButton(WindowItem::kClose);
+  view_.SetEnabled({WindowItem::kUpdateFirmware}, true);
+  view_.SetEnabled({WindowItem::kOpenFirmwareFile}, state_.repMode);
   // The serial-number choice is for one run only: the check mark, the box and the choice itself
   // are all cleared, so that the next run cannot write an empty serial number.
-  PromptforSerialNumber1->setChecked(false);
   state_.replaceSerialNumber = false;
-  newSNstr->setVisible(false);
-  newSN->setVisible(false);
-  newSNstr->clear();
-  cbCommPort->setEnabled(true);
-  unsetCursor();
+  view_.SetChecked({WindowItem::kReplaceSerialNumber}, false);
+  view_.SetVisible({WindowItem::kNewSerialNumber}, false);
+  view_.SetText(WindowText::kNewSerialNumber, "");
+  view_.SetEnabled({WindowItem::kPortList}, true);
   state_.busy = false;
-  emit updateFinished(result);
+  ShowBusyCursor();
+  view_.UpdateFinished(result);
 }
 
-void TfrmMain::JoinWorker() {
+void MainWindowModel::JoinWorker() {
   if (!worker_.joinable()) {
     return;
   }
   // The worker may still be waiting for a box or posting to this thread: keep serving it.
-  while (!workerDone_.load()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
+  view_.ServeEventsUntil([this] { return workerDone_.load(); });
   // FinishUpdate, run from the loop above, may have joined it already.
   if (worker_.joinable()) {
     worker_.join();

@@ -1,6 +1,6 @@
 // The fixed texts the main window shows: help, about, the quit guard, the data-erase warning,
-// the calibration reminders and the serial-port permission hint. Plain functions so that the
-// wording can be checked without a window.
+// the calibration reminders, the serial-port permission hint and the window's own status texts.
+// Plain functions so that the wording can be checked without a window.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +36,12 @@ std::optional<CalibrationNotice> CalibrationNoticeFor(int32_t deviceType);
 
 // What a Linux user must do when the serial port exists but may not be opened by them.
 std::string PortPermissionText(std::string_view devicePath);
+
+// The status line after a run that changed the device and failed, kept until the next run.
+std::string UnfinishedUpdateStatus(std::string_view product);
+
+// The status line while a web feature waits on the network.
+std::string CheckingVersionStatus();
+std::string ReachingFeedbackStatus();
 
 }  // namespace vesk

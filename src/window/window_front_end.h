@@ -1,4 +1,5 @@
-// QtUpdateFrontEnd: how an update running on a worker thread reaches the main window.
+// WindowFrontEnd: how an update running on a worker thread reaches the main window, whatever
+// toolkit draws it.
 //
 // Status, progress, the connect label and sounds are posted to the window's thread and the
 // worker carries on. Messages and questions are modal: the worker waits until the box it asked
@@ -6,22 +7,27 @@
 // Help and About keep working and keep the update's own posts flowing).
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "update/front_end.h"
 
-class QWidget;
-
 namespace vesk {
 
-class QtUpdateFrontEnd : public QObject, public UpdateFrontEnd {
-  Q_OBJECT
+class MainWindowView;
 
+class WindowFrontEnd : public UpdateFrontEnd {
  public:
-  // `owner` parents the boxes; the front end must live on owner's thread.
-  explicit QtUpdateFrontEnd(QWidget* owner, VeskLog* log = nullptr);
+  // What the status line shows (nothing: hidden), handed over on the window's thread.
+  using StatusSink = std::function<void(const std::optional<std::string>& status)>;
+
+  // Made on the window's thread, which is the one the boxes are shown on.
+  WindowFrontEnd(MainWindowView& view, StatusSink status);
 
   void ShowStatus(const std::string& text) override;
   void HideStatus() override;
@@ -35,12 +41,6 @@ class QtUpdateFrontEnd : public QObject, public UpdateFrontEnd {
   // questions answer Cancel, so a waiting worker can finish.
   void Abandon() { abandoned_.store(true); }
 
- signals:
-  void statusShown(const QString& text);
-  void statusHidden();
-  void connectLabelSet(const QString& text);
-  void progressDrawn(int position);
-
  protected:
   void ShowMessage(const std::string& text, const std::string& caption,
                    MessageStyle style) override;
@@ -50,13 +50,21 @@ class QtUpdateFrontEnd : public QObject, public UpdateFrontEnd {
   void DrawProgress(int position) override;
 
  private:
-  // Runs `work` on the owner's thread and waits for it (at once when already there).
-  template <typename Work>
-  void OnWindowThread(Work work);
+  // Runs `work` on the window's thread: at once when already there, else soon (dropped once
+  // this front end is gone).
+  void Post(std::function<void()> work);
+  // Runs `work` on the window's thread and waits for it (at once when already there). Not run
+  // once abandoned.
+  void OnWindowThread(const std::function<void()>& work);
 
-  QWidget* owner_;
+  MainWindowView& view_;
+  StatusSink status_;
+  const std::thread::id windowThread_;
   std::atomic<bool> keepGoing_{true};
   std::atomic<bool> abandoned_{false};
+  // Posted work holds a weak reference: work that arrives after this front end is gone is
+  // dropped.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace vesk

@@ -1,4 +1,4 @@
-#include "ui/main_window/user_texts.h"
+#include "window/user_texts.h"
 
 namespace vesk {
 
@@ -137,6 +137,19 @@ std::string PortPermissionText(std::string_view devicePath) {
                "On Linux, serial ports belong to the \"dialout\" group. Add your user to it:\n\n",
                "    sudo usermod -aG dialout $USER\n\n",
                "then log out and back in, and press Start again."});
+}
+
+std::string UnfinishedUpdateStatus(std::string_view product) {
+  return Join(
+      {"The update of your ", product, " is not finished: press Start again to finish it."});
+}
+
+std::string CheckingVersionStatus() {
+  return "Asking Norquil for a newer firmware version...";
+}
+
+std::string ReachingFeedbackStatus() {
+  return "Reaching Norquil's feedback service...";
 }
 
 }  // namespace vesk

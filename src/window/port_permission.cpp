@@ -1,4 +1,4 @@
-#include "ui/main_window/port_permission.h"
+#include "window/port_permission.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
-// The desktop program's update: RunUpdate on a state of the window's own.
+// The desktop program's update: RunUpdate on a state of the window's own (both windows').
 #pragma once
 
-#include "ui/main_window/main_window_options.h"
+#include "window/main_window_options.h"
 
 namespace vesk {
 
