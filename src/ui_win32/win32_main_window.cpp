@@ -111,6 +111,7 @@ Win32MainWindow::Win32MainWindow(HINSTANCE instance) : instance_(instance) {
                             frame.right - frame.left, frame.bottom - frame.top, nullptr, menuBar_,
                             instance_, this);
   CreateComponents();
+  postTarget_ = window_;
 }
 
 Win32MainWindow::~Win32MainWindow() {
@@ -279,20 +280,28 @@ int Win32MainWindow::Run() {
   return got == 0 ? static_cast<int>(message.wParam) : 1;
 }
 
-bool Win32MainWindow::Dispatch(MSG& message) {
+void Win32MainWindow::Dispatch(MSG& message) {
   if (window_ != nullptr && accelerators_ != nullptr &&
       (message.hwnd == window_ || IsChild(window_, message.hwnd)) &&
       TranslateAcceleratorW(window_, accelerators_, &message)) {
-    return true;
+    return;
   }
   // Tab between the components, Return for the default button and Esc for Close, as in a
   // dialog.
   if (window_ != nullptr && IsDialogMessageW(window_, &message)) {
-    return true;
+    return;
   }
   TranslateMessage(&message);
   DispatchMessageW(&message);
-  return true;
+}
+
+Win32MainWindow* Win32MainWindow::Of(HWND window) {
+  wchar_t type[64] = {};
+  if (window == nullptr || GetClassNameW(window, type, static_cast<int>(std::size(type))) == 0 ||
+      std::wstring(type) != kWindowClass) {
+    return nullptr;
+  }
+  return reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 LRESULT CALLBACK Win32MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
@@ -342,6 +351,7 @@ LRESULT Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_DESTROY:
+      postTarget_ = nullptr;
       window_ = nullptr;
       PostQuitMessage(0);
       return 0;
@@ -586,8 +596,9 @@ void Win32MainWindow::CloseWindow() {
 void Win32MainWindow::Post(std::function<void()> work) {
   auto* posted = new std::function<void()>(std::move(work));
   // Work posted after the window is gone is dropped.
-  if (window_ == nullptr ||
-      !PostMessageW(window_, kPostedWork, 0, reinterpret_cast<LPARAM>(posted))) {
+  HWND target = postTarget_;
+  if (target == nullptr ||
+      !PostMessageW(target, kPostedWork, 0, reinterpret_cast<LPARAM>(posted))) {
     delete posted;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,8 @@ class Win32MainWindow final : public MainWindowView {
   // The message loop, until the window has closed; the program's exit code.
   int Run();
   HWND hwnd() const { return window_; }
+  // The window behind a handle that Handle() gave out (null for any other).
+  static Win32MainWindow* Of(HWND window);
 
   // MainWindowView
   void SetText(WindowText which, const std::string& text) override;
@@ -86,12 +89,15 @@ class Win32MainWindow final : public MainWindowView {
   void RebuildMenu(size_t heading);
   MenuSlot* SlotOf(ItemRef item);
   void OnCommand(int id, int code);
-  bool Dispatch(MSG& message);
+  // One message through the accelerators, the dialog keys and the window.
+  void Dispatch(MSG& message);
   int Scaled(int pixels) const;
   HWND ButtonOf(WindowItem item) const;
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
+  // Where Post sends work: read by worker threads, cleared when the window goes.
+  std::atomic<HWND> postTarget_{nullptr};
   HMENU menuBar_ = nullptr;
   std::vector<HMENU> popups_;
   std::vector<MenuSlot> slots_;

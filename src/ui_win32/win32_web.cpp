@@ -1,7 +1,8 @@
 #include "ui_win32/win32_web.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "text/win32_wide.h"
 #include "ui_win32/win32_boxes.h"
+#include "ui_win32/win32_main_window.h"
 #include "ui_win32/win32_registry.h"
 #include "web/version_check.h"
 #include "web/web_host.h"
@@ -17,29 +19,23 @@ namespace vesk {
 
 namespace {
 
-// Runs `work` on a thread of its own and serves the window's messages until it is done, so that
-// the window repaints while the network is slow.
+// Runs `work` on a thread of its own while the main window serves its messages, so that it
+// repaints while the network is slow.
 template <typename Work>
-auto WhileServingMessages(Work work) -> decltype(work()) {
+auto WhileServingMessages(HWND owner, Work work) -> decltype(work()) {
+  Win32MainWindow* window = Win32MainWindow::Of(owner);
+  if (window == nullptr) {
+    return work();
+  }
   decltype(work()) result{};
   std::atomic<bool> done{false};
   std::thread worker([&] {
     result = work();
     done = true;
+    // Wakes the window's wait.
+    PostMessageW(owner, WM_NULL, 0, 0);
   });
-  while (!done) {
-    MSG message;
-    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        break;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    } else {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-  }
+  window->ServeEventsUntil([&] { return done.load(); });
   worker.join();
   return result;
 }
@@ -57,7 +53,7 @@ void CheckForNewerVersionWin32(const VersionCheckRequest& request) {
   }
   HWND owner = static_cast<HWND>(request.window);
   const std::string host = Win32WebHost();
-  const VersionCheck check = WhileServingMessages([&] {
+  const VersionCheck check = WhileServingMessages(owner, [&] {
     return FetchVersionFile(host, request.versionFinderPath, request.updaterFirmwareVersion);
   });
   const std::optional<WebMessage> message =

@@ -1,8 +1,9 @@
 // veskbsl.exe: the desktop firmware updater on Windows, the same window as on Linux in plain
 // Win32.
+#include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <memory>
 #include <string>
