@@ -101,6 +101,8 @@ struct MainWindowOptions {
   PortPermissionCheck portPermissionDenied;
   // The image the boot-loader host starts with; null for the one compiled in.
   const EmbeddedFirmware* firmware = nullptr;
+  // Where the log and the settings files go; empty: the user's data folder (log/data_folder.h).
+  std::string dataFolder;
 };
 
 }  // namespace vesk

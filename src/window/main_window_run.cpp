@@ -109,7 +109,7 @@ void MainWindowModel::FinishUpdate(const UpdateRunResult& run) {
   // A run that left the device part-way (its firmware loader waiting, or its settings not back)
   // says so in the status line until the next run: the boxes that told why are gone by now.
   if (result < 0 && run.unfinished) {
-    SetRunStatus(UnfinishedUpdateStatus(state_.productName));
+    SetRunStatus(UnfinishedUpdateStatus());
   }
   view_.SetEnabled({WindowItem::kStart}, true);
   view_.SetEnabled({WindowItem::kClose}, true);

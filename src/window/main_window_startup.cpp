@@ -123,7 +123,8 @@ void MainWindowModel::ReadStoredSettings() {
 }
 
 void MainWindowModel::OpenLogAndEngines() {
-  state_.dataFolder = DataFolder(view_.ProgramFolder());
+  state_.dataFolder =
+      options_.dataFolder.empty() ? DataFolder(view_.ProgramFolder()) : options_.dataFolder;
   state_.errorLogPath = ErrorLogPath(state_.dataFolder, caption_);
   log_ = std::make_unique<VeskLog>(state_.errorLogPath.c_str(),
                                    state_.verboseLog ? kLogDetail : kLogFailure, false);

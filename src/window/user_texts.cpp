@@ -139,9 +139,9 @@ std::string PortPermissionText(std::string_view devicePath) {
                "then log out and back in, and press Start again."});
 }
 
-std::string UnfinishedUpdateStatus(std::string_view product) {
-  return Join(
-      {"The update of your ", product, " is not finished: press Start again to finish it."});
+std::string UnfinishedUpdateStatus() {
+  // Short enough for the status line, which does not wrap.
+  return "Not finished: press Start again to finish the update.";
 }
 
 std::string CheckingVersionStatus() {

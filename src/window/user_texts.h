@@ -38,7 +38,7 @@ std::optional<CalibrationNotice> CalibrationNoticeFor(int32_t deviceType);
 std::string PortPermissionText(std::string_view devicePath);
 
 // The status line after a run that changed the device and failed, kept until the next run.
-std::string UnfinishedUpdateStatus(std::string_view product);
+std::string UnfinishedUpdateStatus();
 
 // The status line while a web feature waits on the network.
 std::string CheckingVersionStatus();

@@ -74,9 +74,9 @@ class SimUpdateTest : public testing::Test {
     }
   }
 
-  void StartServer() {
-    server_ =
-        std::make_unique<sim::DeviceServer>(std::make_unique<sim::SensorReaderModel>(config_));
+  void StartServer(sim::ServerOptions options = {}) {
+    server_ = std::make_unique<sim::DeviceServer>(std::make_unique<sim::SensorReaderModel>(config_),
+                                                  std::move(options));
     server_->Start();
   }
 
@@ -176,6 +176,22 @@ TEST_F(SimUpdateTest, APortWithNothingBehindItIsReportedAndCleanedUp) {
   EXPECT_EQ(window->lblConnect->text(), "Connect OMB-3 Rain Gauge to computer comm port.");
   EXPECT_TRUE(window->btnStart->isEnabled());
   EXPECT_TRUE(window->btnClose->isDefault());
+  window->close();
+}
+
+// The cable is pulled while the new firmware goes in: the box says why, and once it is closed
+// the status line still says that the update is not finished, until Start is pressed again.
+TEST_F(SimUpdateTest, APulledCableLeavesThePressStartAgainHintInTheStatusLine) {
+  sim::ServerOptions cable;
+  cable.faults.silentAfterBytes = 3000;  // well into the upload
+  StartServer(cable);
+  auto window = ShowWindow(server_->portPath());
+  RunToEnd(*window);
+  EXPECT_LT(result_, 0);
+  ASSERT_FALSE(answerer_.seen().empty());
+  EXPECT_TRUE(window->statusText->isVisible());
+  EXPECT_EQ(window->statusText->text(), "Not finished: press Start again to finish the update.");
+  EXPECT_EQ(window->statusBar->value(), 0);
   window->close();
 }
 

@@ -12,6 +12,7 @@
 
 #include "log/vesk_log.h"
 #include "ui/main_window/tfrm_main.h"
+#include "window/user_texts.h"
 #include "window_fixture.h"
 
 namespace vesk::test {
@@ -262,6 +263,44 @@ TEST(StartupTest, WebFeaturesRunThroughTheirHooks) {
   EXPECT_EQ(fakes.feedbacks[0].windowCaption, "OMB-3 Rain Gauge Firmware Updater");
   EXPECT_EQ(fakes.feedbacks[0].softwareVersion, "OMB-3 3.26");
   EXPECT_EQ(fakes.feedbacks[0].errorLogPath, window.state().errorLogPath);
+  window.close();
+}
+
+// The status line and the instruction above the port list change all through an update; the
+// window keeps its size, and the status texts it keeps after a run fit in it.
+TEST(StartupTest, TheWindowKeepsItsSizeWhileARunChangesItsLines) {
+  ResetStoredValues();
+  WindowFakes fakes;
+  TfrmMain window(FakeOptions(fakes));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  const QSize before = window.size();
+  struct Lines {
+    const char* connect;
+    std::string status;  // empty: hidden
+  };
+  for (const Lines& lines :
+       {Lines{"Do NOT disconnect OMB-3 Rain Gauge until finished.",
+              "Connecting to OMB-3 Rain Gauge..."},
+        Lines{"You may disconnect your OMB-3 Rain Gauge now.",
+              "Successfully updated firmware in 128 seconds."},
+        Lines{"Connect OMB-3 Rain Gauge to computer comm port.", UnfinishedUpdateStatus()},
+        Lines{"Connect OMB-3 Rain Gauge to computer comm port.", ""}}) {
+    SCOPED_TRACE(lines.status);
+    window.frontEnd().SetConnectLabel(lines.connect);
+    if (lines.status.empty()) {
+      window.frontEnd().HideStatus();
+    } else {
+      window.frontEnd().ShowStatus(lines.status);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(window.size(), before);
+    if (!lines.status.empty()) {
+      EXPECT_GE(window.statusText->width(),
+                window.statusText->fontMetrics().horizontalAdvance(window.statusText->text()));
+    }
+  }
   window.close();
 }
 

@@ -102,6 +102,10 @@ void TfrmMain::BuildComponents() {
   lblConnect = BoldLabel("Connect instrument to computer comm port.", central);
   lblConnect->setObjectName("lblConnect");
   lblConnect->setWordWrap(true);
+  // The instruction changes as a run goes ("Do NOT disconnect ... until finished." takes two
+  // lines): room for two from the start, so that the window does not grow when a run begins.
+  lblConnect->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblConnect->setMinimumHeight(2 * lblConnect->fontMetrics().lineSpacing());
 
   Panel1 = new QWidget(central);
   Panel1->setObjectName("Panel1");
