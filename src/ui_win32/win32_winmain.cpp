@@ -1,0 +1,86 @@
+// veskbsl.exe: the desktop firmware updater on Windows, the same window as on Linux in plain
+// Win32.
+#include <windows.h>
+// After windows.h, which they need.
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "serial/comm_port_enum.h"
+#include "serial/platform_serial_backend.h"
+#include "serial/vesk_serial.h"
+#include "text/win32_wide.h"
+#include "ui_win32/win32_main_window.h"
+#include "ui_win32/win32_web.h"
+#include "window/port_permission.h"
+#include "window/window_update_runner.h"
+
+namespace vesk {
+
+namespace {
+
+// The port list: the system's ports, with the window's log lent through a port never opened.
+class SystemPorts {
+ public:
+  int32_t List(VeskLog* log, std::vector<CommPortEntry>& entries, size_t capacity, bool findAll) {
+    if (!lister_) {
+      lister_ = MakeSystemPortLister();
+    }
+    carrier_.log = log;
+    const int32_t result = CommPortEnum(&carrier_, entries, capacity, findAll, *lister_);
+    if (result < 0) {
+      entries.clear();
+      return 0;
+    }
+    return result;
+  }
+
+ private:
+  PlatformSerialBackend unopened_;
+  VeskSerial carrier_{unopened_};
+  std::unique_ptr<SystemPortLister> lister_;
+};
+
+MainWindowOptions MakeOptions(std::vector<std::string> arguments) {
+  MainWindowOptions options;
+  options.arguments = std::move(arguments);
+  auto ports = std::make_shared<SystemPorts>();
+  options.listPorts = [ports](VeskLog* log, std::vector<CommPortEntry>& entries, size_t capacity,
+                              bool findAll) {
+    return ports->List(log, entries, capacity, findAll);
+  };
+  options.portPermissionDenied = PortPermissionDenied;
+  options.runUpdate = MakeUpdateRunner();
+  options.checkVersion = CheckForNewerVersionWin32;
+  return options;
+}
+
+std::vector<std::string> Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; i < count; ++i) {
+    arguments.push_back(Utf8FromWide(words[i]));
+  }
+  LocalFree(words);
+  return arguments;
+}
+
+}  // namespace
+
+}  // namespace vesk
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  // Sharp text on high-resolution screens: the layout is scaled to the system's DPI (the
+  // manifest says so too, for the systems that read it from there).
+  SetProcessDPIAware();
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+
+  vesk::Win32MainWindow frmMain(instance);
+  frmMain.Show(vesk::MakeOptions(vesk::Arguments()), showCommand);
+  return frmMain.Run();
+}
