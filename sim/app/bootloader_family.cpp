@@ -54,6 +54,22 @@ bool ParseRefusal(const std::string& text, BootloaderOptions& options) {
   return ParseFrameChoice(text, options.refuseLetter, options.refuseOccurrence);
 }
 
+void ApplyFrameFaults(const CLI::App& app, BootloaderOptions& options) {
+  const auto given = [&](const char* name) {
+    const CLI::Option* option = app.get_option_no_throw(name);
+    return option != nullptr && option->count() > 0 ? option->as<std::string>() : std::string();
+  };
+  if (const std::string refuse = given("--refuse-frame"); !refuse.empty()) {
+    ParseRefusal(refuse, options);
+  }
+  if (const std::string late = given("--late-answer"); !late.empty()) {
+    ParseFrameChoice(late, options.lateLetter, options.lateOccurrence);
+  }
+  if (const std::string stray = given("--stray-answer"); !stray.empty()) {
+    ParseFrameChoice(stray, options.strayLetter, options.strayOccurrence);
+  }
+}
+
 std::vector<std::pair<std::string, std::string>> BootloaderFamily::Devices() const {
   return {{"bootloader",
            "a device with the VeskBSL boot loader and a flash memory model "
@@ -61,7 +77,11 @@ std::vector<std::pair<std::string, std::string>> BootloaderFamily::Devices() con
 }
 
 void BootloaderFamily::AddOptions(CLI::App& app) {
-  auto* group = app.add_option_group("Boot loader", "Options of --device bootloader");
+  app_ = &app;
+  auto* group = app.add_option_group(
+      "Boot loader",
+      "Options of --device bootloader; the frame faults (--refuse-frame, --late-answer, "
+      "--stray-answer) also act on the boot loaders of the instruments and digital sensors");
   group
       ->add_option("--device-type", deviceType_,
                    "Device-type table row whose memory map, boot speed and restart time the "
@@ -122,14 +142,8 @@ std::unique_ptr<DeviceModel> BootloaderFamily::Make(const std::string& /*device*
   }
   options.bootLoaderVersion = bslVersion_;
   options.oldFirmware = !blank_;
-  if (!refuseFrame_.empty()) {
-    ParseRefusal(refuseFrame_, options);
-  }
-  if (!lateFrame_.empty()) {
-    ParseFrameChoice(lateFrame_, options.lateLetter, options.lateOccurrence);
-  }
-  if (!strayFrame_.empty()) {
-    ParseFrameChoice(strayFrame_, options.strayLetter, options.strayOccurrence);
+  if (app_ != nullptr) {
+    ApplyFrameFaults(*app_, options);
   }
   if (!expect_.empty()) {
     options.expected = LoadExpectedImage(expect_);

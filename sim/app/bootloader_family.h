@@ -28,11 +28,17 @@ class BootloaderFamily final : public DeviceFamily {
   int bslVersion_ = 21;
   bool blank_ = false;
   std::string expect_;
+  const CLI::App* app_ = nullptr;
 };
 
 // The image --expect-firmware names: a TI-Text file, or "embedded" for the program's own image.
 // Throws when it cannot be read.
 ExpectedImage LoadExpectedImage(const std::string& value);
+
+// The frame faults the program's options name (--refuse-frame, --late-answer, --stray-answer):
+// the boot loader device's options, which the boot loaders of instruments and digital sensors
+// take too.
+void ApplyFrameFaults(const CLI::App& app, BootloaderOptions& options);
 
 // Reads "W:3" (the third "W" frame) into the options; false when the text is not of that form.
 bool ParseRefusal(const std::string& text, BootloaderOptions& options);

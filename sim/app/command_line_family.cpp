@@ -102,7 +102,8 @@ std::unique_ptr<DeviceModel> CommandLineFamily::Make(const std::string& device) 
   }
   if (instrument) {
     config->bootLoader = BootLoaderState::kNone;
-    std::optional<ExpectedImage> expected;
+    BootloaderOptions boot = InstrumentBootOptions(*config);
+    boot.start = instrumentStart;
     if (app_ != nullptr) {
       const CLI::Option* battery = app_->get_option_no_throw("--battery");
       if (battery != nullptr && battery->count() > 0) {
@@ -110,10 +111,11 @@ std::unique_ptr<DeviceModel> CommandLineFamily::Make(const std::string& device) 
       }
       const CLI::Option* image = app_->get_option_no_throw("--expect-firmware");
       if (image != nullptr && image->count() > 0) {
-        expected = LoadExpectedImage(image->as<std::string>());
+        boot.expected = LoadExpectedImage(image->as<std::string>());
       }
+      ApplyFrameFaults(*app_, boot);
     }
-    return MakeInstrument(std::move(*config), instrumentStart, std::move(expected));
+    return std::make_unique<InstrumentModel>(std::move(*config), std::move(boot));
   }
   if (radio) {
     config->wakeCarriageReturns = wakeReturns_;

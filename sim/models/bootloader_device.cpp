@@ -309,6 +309,11 @@ std::string BootloaderDevice::Describe() const {
                 Frames('g'), Frames('@'), Frames('W'), Frames('X'), Frames('V'), refusedFrames_,
                 badFrames_, strayLines_);
   out << text;
+  if (lateAnswers_ > 0 || strayAnswers_ > 0) {
+    std::snprintf(text, sizeof text, "  answers sent late %u, stray answers sent %u\n",
+                  lateAnswers_, strayAnswers_);
+    out << text;
+  }
   std::snprintf(text, sizeof text,
                 "  boot requests %u, restarts %u, segments erased %zu, bytes written over "
                 "unerased flash %llu\n",
