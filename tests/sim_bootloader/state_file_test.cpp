@@ -173,5 +173,47 @@ TEST(SimStateFile, ASensorCutMidUpdateIsFinishedAfterItsRestart) {
   }
 }
 
+// An instrument keeps its settings without power: what `restore` sent before the simulator was
+// stopped is what `backup` reads after it started again.
+TEST(SimStateFile, AnInstrumentKeepsItsRestoredSettingsAcrossARestart) {
+  TempDir dir;
+  CliRunner cli(dir);
+  const std::string link = dir.File("port");
+  const std::vector<std::string> device = {"--device", "rp",           "--link",
+                                           link,       "--state-file", dir.File("rp.state")};
+  const std::string saved = dir.File("saved.settings.txt");
+  const auto backup = [&](const std::string& file) {
+    SimProcess sim(dir, device);
+    EXPECT_TRUE(sim.Serving()) << sim.Stop();
+    const CliRun run =
+        cli.Run({"backup", "--port", link, "--file", file, "--log", dir.File("log")});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    sim.Stop();
+  };
+  backup(saved);
+  std::string settings = ReadFile(saved);
+  for (const auto& [from, to] :
+       {std::pair{"contr=\"12\"", "contr=\"7\""}, std::pair{"units=\"2\"", "units=\"1\""}}) {
+    const size_t at = settings.find(from);
+    ASSERT_NE(at, std::string::npos) << from << "\n" << settings;
+    settings.replace(at, std::string(from).size(), to);
+  }
+  WriteFile(saved, settings);
+  {
+    SimProcess sim(dir, device);
+    ASSERT_TRUE(sim.Serving()) << sim.Stop();
+    const CliRun run =
+        cli.Run({"restore", "--port", link, "--file", saved, "--log", dir.File("log")});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    sim.Stop();  // the power goes
+  }
+
+  const std::string after = dir.File("after.settings.txt");
+  backup(after);
+  const std::string read = ReadFile(after);
+  EXPECT_NE(read.find("contr=\"7\""), std::string::npos) << read;
+  EXPECT_NE(read.find("units=\"1\""), std::string::npos) << read;
+}
+
 }  // namespace
 }  // namespace vesk::test
