@@ -23,6 +23,8 @@ class BootloaderFamily final : public DeviceFamily {
   std::string refuseFrame_;
   std::string lateFrame_;
   std::string strayFrame_;
+  std::string bootAnswer_;
+  std::string refusalAnswer_;
   bool noVectorAck_ = false;
   int restartMs_ = -1;  // -1: the row's restart time
   int bslVersion_ = 21;
@@ -35,10 +37,10 @@ class BootloaderFamily final : public DeviceFamily {
 // Throws when it cannot be read.
 ExpectedImage LoadExpectedImage(const std::string& value);
 
-// The frame faults the program's options name (--refuse-frame, --late-answer, --stray-answer):
-// the boot loader device's options, which the boot loaders of instruments and digital sensors
-// take too.
-void ApplyFrameFaults(const CLI::App& app, BootloaderOptions& options);
+// The boot-loader options the program's options name that the boot loaders of instruments and
+// digital sensors take too: the frame faults (--refuse-frame, --late-answer, --stray-answer) and
+// the answer forms (--boot-answer, --refusal-answer).
+void ApplySharedBootLoaderOptions(const CLI::App& app, BootloaderOptions& options);
 
 // Reads "W:3" (the third "W" frame) into the options; false when the text is not of that form.
 bool ParseRefusal(const std::string& text, BootloaderOptions& options);

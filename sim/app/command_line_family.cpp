@@ -113,7 +113,7 @@ std::unique_ptr<DeviceModel> CommandLineFamily::Make(const std::string& device) 
       if (image != nullptr && image->count() > 0) {
         boot.expected = LoadExpectedImage(image->as<std::string>());
       }
-      ApplyFrameFaults(*app_, boot);
+      ApplySharedBootLoaderOptions(*app_, boot);
     }
     return std::make_unique<InstrumentModel>(std::move(*config), std::move(boot));
   }

@@ -29,8 +29,8 @@ class CommandLineFamily final : public DeviceFamily {
   std::vector<std::string> mixedCaseErrors_;
   bool relay_ = false;
   int wakeReturns_ = 200;
-  // The program's options: instruments also take --battery, --expect-firmware and the frame
-  // faults, which other families add.
+  // The program's options: instruments also take --battery, --expect-firmware and the boot
+  // loader's frame faults and answer forms, which other families add.
   const CLI::App* app_ = nullptr;
 };
 

@@ -122,7 +122,7 @@ std::unique_ptr<DeviceModel> SensorFamily::Make(const std::string& device) {
     sensor.newFirmwareVersion = image.imageVersion;
   }
   if (app_ != nullptr) {
-    ApplyFrameFaults(*app_, sensor.bootLoader);
+    ApplySharedBootLoaderOptions(*app_, sensor.bootLoader);
   }
   config->lineFeedAfterAnswer = lineEnd_ == "crlf";
   CommandLineDeviceConfig& reader = config->reader;

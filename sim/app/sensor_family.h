@@ -34,8 +34,8 @@ class SensorFamily final : public DeviceFamily {
   bool compact_ = false;
   std::string lineEnd_ = "crlf";
   std::string image_;
-  // The program's options: the sensor's boot loader takes the frame faults, which the boot-loader
-  // family adds.
+  // The program's options: the sensor's boot loader takes the frame faults and answer forms that
+  // the boot-loader family adds.
   const CLI::App* app_ = nullptr;
 };
 

@@ -172,7 +172,7 @@ void BootloaderDevice::ApplicationLine(DeviceLine& line) {
     line.Send(std::string("ERROR") + std::string(kPrompt));
     return;
   }
-  line.Send("OK\r\n");
+  line.Send(options_.startedAnswer + "\r\n");
   mode_ = BootloaderMode::kStartingBootLoader;
   line.WakeAt(line.Now() + kBootLoaderStartTime);
 }
@@ -235,7 +235,7 @@ void BootloaderDevice::CommandLine(DeviceLine& line) {
       occurrence == options_.refuseOccurrence) {
     refusalDone_ = true;
     ++refusedFrames_;
-    line.Send("-\r");
+    line.Send(std::string(1, options_.refusalAnswer) + "\r");
     return;
   }
   const bool late = lateAnswers_ == 0 && frame.letter == options_.lateLetter &&
