@@ -26,6 +26,7 @@ class CommandLineFamily final : public DeviceFamily {
   std::string bootLoader_;
   std::string loginAnswer_ = "ok";
   std::vector<std::string> refused_;
+  std::string refusalWord_ = "ERROR";
   std::vector<std::string> mixedCaseErrors_;
   bool relay_ = false;
   int wakeReturns_ = 200;
