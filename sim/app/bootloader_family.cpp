@@ -54,6 +54,28 @@ bool ParseRefusal(const std::string& text, BootloaderOptions& options) {
   return ParseFrameChoice(text, options.refuseLetter, options.refuseOccurrence);
 }
 
+void ApplySharedBootLoaderOptions(const CLI::App& app, BootloaderOptions& options) {
+  const auto given = [&](const char* name) {
+    const CLI::Option* option = app.get_option_no_throw(name);
+    return option != nullptr && option->count() > 0 ? option->as<std::string>() : std::string();
+  };
+  if (const std::string refuse = given("--refuse-frame"); !refuse.empty()) {
+    ParseRefusal(refuse, options);
+  }
+  if (const std::string late = given("--late-answer"); !late.empty()) {
+    ParseFrameChoice(late, options.lateLetter, options.lateOccurrence);
+  }
+  if (const std::string stray = given("--stray-answer"); !stray.empty()) {
+    ParseFrameChoice(stray, options.strayLetter, options.strayOccurrence);
+  }
+  if (const std::string answer = given("--boot-answer"); !answer.empty()) {
+    options.startedAnswer = answer;
+  }
+  if (const std::string answer = given("--refusal-answer"); !answer.empty()) {
+    options.refusalAnswer = answer[0];
+  }
+}
+
 std::vector<std::pair<std::string, std::string>> BootloaderFamily::Devices() const {
   return {{"bootloader",
            "a device with the VeskBSL boot loader and a flash memory model "
@@ -61,7 +83,12 @@ std::vector<std::pair<std::string, std::string>> BootloaderFamily::Devices() con
 }
 
 void BootloaderFamily::AddOptions(CLI::App& app) {
-  auto* group = app.add_option_group("Boot loader", "Options of --device bootloader");
+  app_ = &app;
+  auto* group = app.add_option_group(
+      "Boot loader",
+      "Options of --device bootloader; the frame faults (--refuse-frame, --late-answer, "
+      "--stray-answer) and answer forms (--boot-answer, --refusal-answer) also act on the boot "
+      "loaders of the instruments and digital sensors");
   group
       ->add_option("--device-type", deviceType_,
                    "Device-type table row whose memory map, boot speed and restart time the "
@@ -77,7 +104,8 @@ void BootloaderFamily::AddOptions(CLI::App& app) {
   group->add_flag("--refuse-boot", refuseBoot_, "The firmware answers \"boot\" with \"ERROR\"");
   group
       ->add_option("--refuse-frame", refuseFrame_,
-                   "Refuse one frame once, e.g. W:3 for the third \"W\" (answer \"-\")")
+                   "Refuse one frame once, e.g. W:3 for the third \"W\" (answer \"-\", or as "
+                   "--refusal-answer says)")
       ->check(kFrameChoice);
   group
       ->add_option("--late-answer", lateFrame_,
@@ -89,6 +117,16 @@ void BootloaderFamily::AddOptions(CLI::App& app) {
                    "Follow the answer to one frame once with a stray \"+\" nobody asked for, "
                    "e.g. W:3 for the third \"W\"")
       ->check(kFrameChoice);
+  group
+      ->add_option("--boot-answer", bootAnswer_,
+                   "How the firmware confirms that it starts its boot loader: OK or $$ (as "
+                   "firmware of either kind does)")
+      ->check(CLI::IsMember({"OK", "$$"}));
+  group
+      ->add_option("--refusal-answer", refusalAnswer_,
+                   "How the boot loader refuses a frame (--refuse-frame): - or ? (as boot "
+                   "loaders of either kind do)")
+      ->check(CLI::IsMember({"-", "?"}));
   group->add_flag("--no-vector-ack", noVectorAck_,
                   "Take the vectors and restart without answering \"+\"");
   group
@@ -122,14 +160,8 @@ std::unique_ptr<DeviceModel> BootloaderFamily::Make(const std::string& /*device*
   }
   options.bootLoaderVersion = bslVersion_;
   options.oldFirmware = !blank_;
-  if (!refuseFrame_.empty()) {
-    ParseRefusal(refuseFrame_, options);
-  }
-  if (!lateFrame_.empty()) {
-    ParseFrameChoice(lateFrame_, options.lateLetter, options.lateOccurrence);
-  }
-  if (!strayFrame_.empty()) {
-    ParseFrameChoice(strayFrame_, options.strayLetter, options.strayOccurrence);
+  if (app_ != nullptr) {
+    ApplySharedBootLoaderOptions(*app_, options);
   }
   if (!expect_.empty()) {
     options.expected = LoadExpectedImage(expect_);

@@ -23,16 +23,24 @@ class BootloaderFamily final : public DeviceFamily {
   std::string refuseFrame_;
   std::string lateFrame_;
   std::string strayFrame_;
+  std::string bootAnswer_;
+  std::string refusalAnswer_;
   bool noVectorAck_ = false;
   int restartMs_ = -1;  // -1: the row's restart time
   int bslVersion_ = 21;
   bool blank_ = false;
   std::string expect_;
+  const CLI::App* app_ = nullptr;
 };
 
 // The image --expect-firmware names: a TI-Text file, or "embedded" for the program's own image.
 // Throws when it cannot be read.
 ExpectedImage LoadExpectedImage(const std::string& value);
+
+// The boot-loader options the program's options name that the boot loaders of instruments and
+// digital sensors take too: the frame faults (--refuse-frame, --late-answer, --stray-answer) and
+// the answer forms (--boot-answer, --refusal-answer).
+void ApplySharedBootLoaderOptions(const CLI::App& app, BootloaderOptions& options);
 
 // Reads "W:3" (the third "W" frame) into the options; false when the text is not of that form.
 bool ParseRefusal(const std::string& text, BootloaderOptions& options);

@@ -50,7 +50,13 @@ void CommandLineFamily::AddOptions(CLI::App& app) {
                    "How the access-code login is confirmed: ok (\"OK\"), code (the code "
                    "itself) or prompt (the prompt alone)")
       ->check(CLI::IsMember({"ok", "code", "prompt"}));
-  group->add_option("--refuse", refused_, "Answer this command (e.g. \"get -w\") with ERROR");
+  group->add_option("--refuse", refused_,
+                    "Answer this command (e.g. \"get -w\") with ERROR (or as --refuse-as says)");
+  group
+      ->add_option("--refuse-as", refusalWord_,
+                   "The word --refuse answers with: ERROR, ? or Unsupported (devices refuse in "
+                   "each of these forms)")
+      ->check(CLI::IsMember({"ERROR", "?", "Unsupported"}));
   group->add_option("--answer-error", mixedCaseErrors_,
                     "Answer this command (e.g. \"get -adc\") with the mixed-case \"Error\" "
                     "some firmware gives for a value it cannot read");
@@ -95,14 +101,15 @@ std::unique_ptr<DeviceModel> CommandLineFamily::Make(const std::string& device) 
                         : loginAnswer_ == "prompt" ? LoginAnswer::kPromptOnly
                                                    : LoginAnswer::kOk;
   for (const std::string& command : refused_) {
-    config->faults.push_back({command, "\rERROR\r>", -1});
+    config->faults.push_back({command, "\r" + refusalWord_ + "\r>", -1});
   }
   for (const std::string& command : mixedCaseErrors_) {
     config->faults.push_back({command, "\rError\r>", -1});
   }
   if (instrument) {
     config->bootLoader = BootLoaderState::kNone;
-    std::optional<ExpectedImage> expected;
+    BootloaderOptions boot = InstrumentBootOptions(*config);
+    boot.start = instrumentStart;
     if (app_ != nullptr) {
       const CLI::Option* battery = app_->get_option_no_throw("--battery");
       if (battery != nullptr && battery->count() > 0) {
@@ -110,10 +117,11 @@ std::unique_ptr<DeviceModel> CommandLineFamily::Make(const std::string& device) 
       }
       const CLI::Option* image = app_->get_option_no_throw("--expect-firmware");
       if (image != nullptr && image->count() > 0) {
-        expected = LoadExpectedImage(image->as<std::string>());
+        boot.expected = LoadExpectedImage(image->as<std::string>());
       }
+      ApplySharedBootLoaderOptions(*app_, boot);
     }
-    return MakeInstrument(std::move(*config), instrumentStart, std::move(expected));
+    return std::make_unique<InstrumentModel>(std::move(*config), std::move(boot));
   }
   if (radio) {
     config->wakeCarriageReturns = wakeReturns_;

@@ -26,11 +26,12 @@ class CommandLineFamily final : public DeviceFamily {
   std::string bootLoader_;
   std::string loginAnswer_ = "ok";
   std::vector<std::string> refused_;
+  std::string refusalWord_ = "ERROR";
   std::vector<std::string> mixedCaseErrors_;
   bool relay_ = false;
   int wakeReturns_ = 200;
-  // The program's options: instruments also take --battery and --expect-firmware, which other
-  // families add.
+  // The program's options: instruments also take --battery, --expect-firmware and the boot
+  // loader's frame faults and answer forms, which other families add.
   const CLI::App* app_ = nullptr;
 };
 

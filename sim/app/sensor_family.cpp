@@ -1,5 +1,7 @@
 #include "app/sensor_family.h"
 
+#include "app/bootloader_family.h"
+
 #include <cctype>
 #include <stdexcept>
 
@@ -13,6 +15,7 @@ std::vector<std::pair<std::string, std::string>> SensorFamily::Devices() const {
 }
 
 void SensorFamily::AddOptions(CLI::App& app) {
+  app_ = &app;
   auto* group = app.add_option_group(
       "Digital sensors", "Options of the readers with a sensor (pelmirat-omb3, qcd-7ka, ...)");
   group
@@ -117,6 +120,9 @@ std::unique_ptr<DeviceModel> SensorFamily::Make(const std::string& device) {
     sensor.bootLoader.expected = ExpectedImage{std::string(ImageName(image)), image.imageVersion,
                                                image.imageText, image.vectors};
     sensor.newFirmwareVersion = image.imageVersion;
+  }
+  if (app_ != nullptr) {
+    ApplySharedBootLoaderOptions(*app_, sensor.bootLoader);
   }
   config->lineFeedAfterAnswer = lineEnd_ == "crlf";
   CommandLineDeviceConfig& reader = config->reader;

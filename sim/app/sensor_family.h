@@ -34,6 +34,9 @@ class SensorFamily final : public DeviceFamily {
   bool compact_ = false;
   std::string lineEnd_ = "crlf";
   std::string image_;
+  // The program's options: the sensor's boot loader takes the frame faults and answer forms that
+  // the boot-loader family adds.
+  const CLI::App* app_ = nullptr;
 };
 
 }  // namespace vesk::sim

@@ -96,10 +96,12 @@ int main(int argc, char** argv) {
   app.add_option("--seed", options.faults.seed, "Seed for the fault generator");
   app.add_flag("--dump-state", dumpState, "Print the device's state when stopping");
   app.add_option("--state-file", stateFile,
-                 "Keep the device's flash in PATH: read on start when PATH exists, written when "
-                 "the simulator stops (also on SIGTERM or SIGINT), so a restarted simulator "
-                 "powers up as after a power cut (boot-loader devices and instruments; an "
-                 "instrument's settings are not kept)");
+                 "Keep what the device keeps without power in PATH: read on start when PATH "
+                 "exists, written when the simulator stops (also on SIGTERM or SIGINT), so a "
+                 "restarted simulator powers up as after a power cut: the flash of a boot-loader "
+                 "device, an instrument's flash and settings, a digital sensor's flash and "
+                 "settings and its reader's settings, a logger's or reader's settings (not "
+                 "radio-rvan)");
   for (auto& family : families) {
     family->AddOptions(app);
   }

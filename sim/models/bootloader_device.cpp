@@ -172,7 +172,7 @@ void BootloaderDevice::ApplicationLine(DeviceLine& line) {
     line.Send(std::string("ERROR") + std::string(kPrompt));
     return;
   }
-  line.Send("OK\r\n");
+  line.Send(options_.startedAnswer + "\r\n");
   mode_ = BootloaderMode::kStartingBootLoader;
   line.WakeAt(line.Now() + kBootLoaderStartTime);
 }
@@ -235,7 +235,7 @@ void BootloaderDevice::CommandLine(DeviceLine& line) {
       occurrence == options_.refuseOccurrence) {
     refusalDone_ = true;
     ++refusedFrames_;
-    line.Send("-\r");
+    line.Send(std::string(1, options_.refusalAnswer) + "\r");
     return;
   }
   const bool late = lateAnswers_ == 0 && frame.letter == options_.lateLetter &&
@@ -309,6 +309,11 @@ std::string BootloaderDevice::Describe() const {
                 Frames('g'), Frames('@'), Frames('W'), Frames('X'), Frames('V'), refusedFrames_,
                 badFrames_, strayLines_);
   out << text;
+  if (lateAnswers_ > 0 || strayAnswers_ > 0) {
+    std::snprintf(text, sizeof text, "  answers sent late %u, stray answers sent %u\n",
+                  lateAnswers_, strayAnswers_);
+    out << text;
+  }
   std::snprintf(text, sizeof text,
                 "  boot requests %u, restarts %u, segments erased %zu, bytes written over "
                 "unerased flash %llu\n",

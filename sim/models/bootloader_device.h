@@ -50,11 +50,15 @@ struct BootloaderOptions {
   BootloaderMode start = BootloaderMode::kApplication;  // or kWaiting, kConnected
   bool hasBootLoader = true;                            // false: "VeskBSL MISSING"
   bool refuseBoot = false;                              // "ERROR" to the boot command
+  // What the firmware answers when it starts the boot loader: "OK", or "$$" as some firmware does.
+  std::string startedAnswer = "OK";
   bool acknowledgeVectors = true;
   int32_t bootLoaderVersion = 21;
-  // Refuse the refuseOccurrence-th good frame of refuseLetter once (answer "-", do nothing).
+  // Refuse the refuseOccurrence-th good frame of refuseLetter once (answer refusalAnswer, do
+  // nothing). Boot loaders refuse with "-" or "?".
   char refuseLetter = 0;
   uint32_t refuseOccurrence = 0;
+  char refusalAnswer = '-';
   // Answer the lateOccurrence-th good frame of lateLetter only after lateDelay, once: longer
   // than the host waits, so the answer comes after the host gave up on it (a busy device, a
   // delaying adapter). The frame itself is carried out as usual.

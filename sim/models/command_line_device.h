@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/device_model.h"
+#include "framework/saved_state.h"
 #include "models/radio_modem_wq3.h"
 
 namespace vesk::sim {
@@ -149,6 +150,12 @@ class CommandLineDevice {
   // New firmware runs (its settings are what the store holds): the service level is closed, it
   // reports `version` (empty: as before) and its power-on test finds `corrupt` code.
   void RunNewFirmware(const std::string& version, bool corrupt);
+  // What the device keeps through a power cut: the version its firmware reports, whether its
+  // power-on test fails, its settings and its record lists.
+  SavedValues StoredValues() const;
+  // Takes back StoredValues(); false, with nothing changed, when a value is none this device
+  // keeps (a setting or record list it does not have, a malformed flag).
+  bool RestoreStoredValues(const SavedValues& values);
   // True once, after "boot OIEM" asked for the boot loader (only devices that have one).
   bool TakeBootRequest();
   std::string Describe(SimClock::time_point now) const;

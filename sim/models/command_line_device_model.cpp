@@ -5,6 +5,8 @@ namespace {
 
 // The device finishes sending its "OK" before its UART changes speed.
 constexpr std::chrono::milliseconds kBaudSwitchDelay(30);
+// Followed by the device's kind: a state is taken back only by a device of that kind.
+constexpr std::string_view kStateHeader = "veskbsl-sim command-line device ";
 
 }  // namespace
 
@@ -24,6 +26,17 @@ void CommandLineDeviceModel::OnTimer(DeviceLine& /*line*/) {
     baud_ = *nextBaud_;
     nextBaud_.reset();
   }
+}
+
+std::string CommandLineDeviceModel::SavedState() const {
+  return WriteSavedValues(std::string(kStateHeader) + device_.config().kind,
+                          device_.StoredValues());
+}
+
+bool CommandLineDeviceModel::RestoreState(std::string_view state) {
+  const std::optional<SavedText> saved =
+      ReadSavedValues(std::string(kStateHeader) + device_.config().kind, state);
+  return saved && saved->rest.empty() && device_.RestoreStoredValues(saved->values);
 }
 
 std::string CommandLineDeviceModel::Describe() const {

@@ -18,6 +18,9 @@ class CommandLineDeviceModel final : public DeviceModel {
   void OnTimer(DeviceLine& line) override;
   uint32_t DeviceBaud() const override { return baud_; }
   std::string Describe() const override;
+  // The settings store (CommandLineDevice::StoredValues), as a logger keeps it without power.
+  std::string SavedState() const override;
+  bool RestoreState(std::string_view state) override;
 
   CommandLineDevice& device() { return device_; }
   const CommandLineDevice& device() const { return device_; }

@@ -10,6 +10,8 @@ namespace {
 
 // The device finishes sending its "OK" before its UART changes speed.
 constexpr std::chrono::milliseconds kBaudSwitchDelay(30);
+// Followed by the instrument's kind: a state is taken back only by an instrument of that kind.
+constexpr std::string_view kStateHeader = "veskbsl-sim instrument ";
 
 }  // namespace
 
@@ -69,7 +71,25 @@ void InstrumentModel::NoticeInfoErase() {
   }
 }
 
+std::string InstrumentModel::StateHeader() const {
+  return std::string(kStateHeader) + device_.config().kind;
+}
+
+std::string InstrumentModel::SavedState() const {
+  return WriteSavedValues(StateHeader(), device_.StoredValues()) + "\n" + boot_.SavedState();
+}
+
 bool InstrumentModel::RestoreState(std::string_view state) {
+  if (const std::optional<SavedText> saved = ReadSavedValues(StateHeader(), state)) {
+    CommandLineDevice restored = device_;
+    if (!restored.RestoreStoredValues(saved->values) || !boot_.RestoreState(saved->rest)) {
+      return false;
+    }
+    device_ = std::move(restored);
+    erasesSeen_ = boot_.flash().erasedSegments().size();
+    return true;
+  }
+  // A flash alone.
   if (!boot_.RestoreState(state)) {
     return false;
   }
@@ -92,11 +112,14 @@ std::string InstrumentModel::Describe() const {
   return text + boot_.Describe();
 }
 
+BootloaderOptions InstrumentBootOptions(const CommandLineDeviceConfig& config) {
+  return BootloaderOptionsForRow(FindDeviceTypeByCode(config.versionWord));
+}
+
 std::unique_ptr<InstrumentModel> MakeInstrument(CommandLineDeviceConfig config,
                                                 BootloaderMode start,
                                                 std::optional<ExpectedImage> expected) {
-  const int row = FindDeviceTypeByCode(config.versionWord);
-  BootloaderOptions boot = BootloaderOptionsForRow(row);
+  BootloaderOptions boot = InstrumentBootOptions(config);
   boot.start = start;
   boot.expected = std::move(expected);
   return std::make_unique<InstrumentModel>(std::move(config), std::move(boot));

@@ -26,8 +26,10 @@ class InstrumentModel final : public DeviceModel {
   void OnTimer(DeviceLine& line) override;
   uint32_t DeviceBaud() const override;
   std::string Describe() const override;
-  // The boot loader's flash (see BootloaderDevice); the settings are not kept.
-  std::string SavedState() const override { return boot_.SavedState(); }
+  // The settings store (CommandLineDevice::StoredValues) and the boot loader's flash (see
+  // BootloaderDevice). A state of the flash alone, as earlier simulators saved it, is taken too:
+  // the settings are then as configured, or lost when the device powers up in its boot loader.
+  std::string SavedState() const override;
   bool RestoreState(std::string_view state) override;
 
   CommandLineDevice& device() { return device_; }
@@ -36,6 +38,7 @@ class InstrumentModel final : public DeviceModel {
   int firmwareStarts() const { return firmwareStarts_; }
 
  private:
+  std::string StateHeader() const;
   void NoticeRestart();
   // Settings are lost when an erase reached the information memory.
   void NoticeInfoErase();
@@ -48,6 +51,9 @@ class InstrumentModel final : public DeviceModel {
   size_t erasesSeen_ = 0;
   int firmwareStarts_ = 0;
 };
+
+// The boot loader of the device-type row the instrument's version word names.
+BootloaderOptions InstrumentBootOptions(const CommandLineDeviceConfig& config);
 
 // An instrument with the boot loader of the device-type row its version word names; `start`
 // other than kApplication leaves it in that boot loader (waiting for "P", or connected), as an

@@ -1,5 +1,6 @@
 #include "models/sdi12_sensor.h"
 
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -11,6 +12,14 @@ namespace {
 
 // The device-type table's row of the digital sensors: their memory map and boot speed.
 constexpr int kDigitalSensorRow = 10;
+
+constexpr std::string_view kAddress = "address";
+constexpr std::string_view kSerial = "serial number";
+constexpr std::string_view kType = "type";
+constexpr std::string_view kCalibration = "calibration";
+constexpr std::string_view kCalibration2 = "calibration2";
+constexpr std::string_view kVersion = "version";
+constexpr std::string_view kRewritten = "rewritten";
 
 std::string Padded(std::string text, size_t width) {
   text.resize(width, ' ');
@@ -175,6 +184,48 @@ std::string Sdi12Sensor::Describe() const {
   out << "  post: " << (CodeGood() ? "Code Good" : "Code Corrupt") << "\n";
   out << bootLoader_.Describe();
   return out.str();
+}
+
+SavedValues Sdi12Sensor::StoredValues() const {
+  return {{std::string(kAddress), std::string(1, config_.address)},
+          {std::string(kSerial), config_.serialNumber},
+          {std::string(kType),
+           config_.typeChar == 0 ? std::string() : std::string(1, config_.typeChar)},
+          {std::string(kCalibration), config_.calibration},
+          {std::string(kCalibration2), config_.calibration2},
+          {std::string(kVersion), std::to_string(config_.version)},
+          {std::string(kRewritten), rewritten_ ? "1" : "0"}};
+}
+
+bool Sdi12Sensor::RestoreStoredValues(const SavedValues& values) {
+  Sdi12SensorConfig restored = config_;
+  bool rewritten = rewritten_;
+  for (const auto& [name, value] : values) {
+    if (name == kAddress && value.size() == 1) {
+      restored.address = value[0];
+    } else if (name == kSerial) {
+      restored.serialNumber = value;
+    } else if (name == kType && value.size() <= 1) {
+      restored.typeChar = value.empty() ? '\0' : value[0];
+    } else if (name == kCalibration) {
+      restored.calibration = value;
+    } else if (name == kCalibration2) {
+      restored.calibration2 = value;
+    } else if (name == kVersion) {
+      const char* end = value.data() + value.size();
+      const auto [at, error] = std::from_chars(value.data(), end, restored.version);
+      if (error != std::errc() || at != end || value.empty() || restored.version < 0) {
+        return false;
+      }
+    } else if (name == kRewritten && (value == "0" || value == "1")) {
+      rewritten = value == "1";
+    } else {
+      return false;
+    }
+  }
+  config_ = std::move(restored);
+  rewritten_ = rewritten;
+  return true;
 }
 
 namespace {

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/saved_state.h"
 #include "models/bootloader_device.h"
 
 namespace vesk::sim {
@@ -97,6 +98,12 @@ class Sdi12Sensor {
   // The identification answer.
   std::string Identification() const;
   std::string Describe() const;
+  // What the sensor keeps through a power cut besides its flash: address, serial number, type,
+  // calibrations, the version its firmware reports and whether that firmware was rewritten.
+  SavedValues StoredValues() const;
+  // Takes back StoredValues(); false, with nothing changed, when a value is not one of them or
+  // not of its form.
+  bool RestoreStoredValues(const SavedValues& values);
 
  private:
   std::string Value(std::string_view value) const;

@@ -21,6 +21,11 @@ constexpr std::chrono::milliseconds kBaudSwitchDelay(30);
 // return by that much.
 constexpr std::chrono::milliseconds kBusCharacterTime(9);
 
+// Followed by the device's name: a state is taken back only by the same reader and sensor kind.
+constexpr std::string_view kStateHeader = "veskbsl-sim digital sensor ";
+// The reader's own settings are kept under their names with this in front.
+constexpr std::string_view kReaderPrefix = "reader ";
+
 }  // namespace
 
 const char* ReaderModeName(ReaderMode mode) {
@@ -171,6 +176,44 @@ std::string SensorReaderModel::Describe() const {
   text += lineFeedAfterAnswer_ ? ", answers end CR LF\n" : ", answers end CR\n";
   text += sensor_.Describe();
   return text;
+}
+
+std::string SensorReaderModel::SavedState() const {
+  SavedValues values = sensor_.StoredValues();
+  for (auto& [name, value] : reader_.StoredValues()) {
+    values.emplace_back(std::string(kReaderPrefix) + name, std::move(value));
+  }
+  return WriteSavedValues(StateHeader(), values) + "\n" + sensor_.bootLoader().SavedState();
+}
+
+bool SensorReaderModel::RestoreState(std::string_view state) {
+  std::optional<SavedText> saved = ReadSavedValues(StateHeader(), state);
+  if (!saved) {
+    return false;
+  }
+  SavedValues sensorValues;
+  SavedValues readerValues;
+  for (auto& [name, value] : saved->values) {
+    if (name.starts_with(kReaderPrefix)) {
+      readerValues.emplace_back(name.substr(kReaderPrefix.size()), std::move(value));
+    } else {
+      sensorValues.emplace_back(std::move(name), std::move(value));
+    }
+  }
+  Sdi12Sensor sensor = sensor_;
+  CommandLineDevice reader = reader_;
+  if (!sensor.RestoreStoredValues(sensorValues) || !reader.RestoreStoredValues(readerValues) ||
+      !sensor.bootLoader().RestoreState(saved->rest)) {
+    return false;
+  }
+  sensor_ = std::move(sensor);
+  reader_ = std::move(reader);
+  PortOpened();
+  return true;
+}
+
+std::string SensorReaderModel::StateHeader() const {
+  return std::string(kStateHeader) + reader_.config().kind + "-" + sensor_.config().kind;
 }
 
 std::vector<std::pair<std::string, std::string>> SensorReaderDevices() {

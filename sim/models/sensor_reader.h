@@ -64,6 +64,10 @@ class SensorReaderModel final : public DeviceModel {
   void OnHostOpened(DeviceLine& /*line*/) override { PortOpened(); }
   uint32_t DeviceBaud() const override { return baud_; }
   std::string Describe() const override;
+  // The sensor's settings (Sdi12Sensor::StoredValues) and flash, and the reader's settings
+  // store; a restored sensor powers up as its boot loader says (see BootloaderDevice).
+  std::string SavedState() const override;
+  bool RestoreState(std::string_view state) override;
 
   // The host opened the port again: the reader returns to its command line.
   void PortOpened();
@@ -75,6 +79,7 @@ class SensorReaderModel final : public DeviceModel {
 
  private:
   class SensorLine;
+  std::string StateHeader() const;
   void PassThroughByte(char c, DeviceLine& line);
   void ScheduleTimer(DeviceLine& line);
 

@@ -128,6 +128,30 @@ TEST_F(UpdateTest, RefusedBlockIsRepeatedAtItsAddress) {
   EXPECT_EQ(Device([](sim::BootloaderDevice& d) { return d.refusedFrames(); }), 1u);
 }
 
+// Firmware confirms the start of its boot loader with "OK" or "$$", and boot loaders refuse a
+// frame with "-" or "?": every pairing gets the image in whole, the refused block written again.
+TEST_F(UpdateTest, EveryAnswerFormOfTheBootLoaderIsTaken) {
+  struct Case {
+    const char* started;
+    char refusal;
+  };
+  for (const Case& c : {Case{"OK", '?'}, Case{"$$", '-'}, Case{"$$", '?'}}) {
+    SCOPED_TRACE(testing::Message() << c.started << " " << c.refusal);
+    auto options = DeviceOfRow(kDigitalSensorDeviceType);
+    options.startedAnswer = c.started;
+    options.refusalAnswer = c.refusal;
+    options.refuseLetter = 'W';
+    options.refuseOccurrence = 3;
+    StartDevice(options);
+    EXPECT_GT(Update(DescriptorOfRow(kDigitalSensorDeviceType)), 0) << LogText();
+    EXPECT_EQ(FlashVersusImage(), std::vector<std::string>{});
+    EXPECT_EQ(Device([](sim::BootloaderDevice& d) { return d.refusedFrames(); }), 1u);
+    EXPECT_EQ(Device([](sim::BootloaderDevice& d) { return d.bootRequests(); }), 1u);
+    host.reset();
+    server.reset();
+  }
+}
+
 // An answer that comes after the host gave up on its frame is never taken for a later frame's:
 // were it read as the next block's "+", every answer after it would belong to the frame before,
 // and the refusal of a later block would pass for its success, leaving a hole in the flash.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "device/protocol_codes.h"
@@ -390,6 +392,160 @@ TEST_F(SettingsFile, KindsWithoutSettingsAreRefused) {
     EXPECT_EQ(link.DPRestoreInfo(Path(), nullptr), -13);
   }
   EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+}  // namespace
+}  // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+// A text of exactly `chars` characters whose last one differs from the rest, so that a value cut
+// by one character shows.
+std::string FullText(size_t chars, char fill) {
+  return std::string(chars - 1, fill) + "Z";
+}
+
+// Replaces the value of `key` in a settings file's text.
+void SetValue(std::string& text, const std::string& key, const std::string& value) {
+  const std::string needle = "\n" + key + "=\"";
+  const size_t start = text.find(needle);
+  ASSERT_NE(start, std::string::npos) << key;
+  const size_t from = start + needle.size();
+  text.replace(from, text.find('"', from) - from, value);
+}
+
+// A text setting of an instrument or logger: its key, how many characters a download gives it,
+// and its field.
+template <typename Record>
+struct TextField {
+  const char* key;
+  size_t chars;
+  char* (*field)(Record&);
+};
+
+#define FIELD(key, chars, member)                       \
+  {                                                     \
+    key, chars, [](auto& r) { return r.member.data(); } \
+  }
+
+const TextField<InstrumentSettings> kInstrumentTexts[] = {
+    FIELD("sn", 15, sn),
+    FIELD("name", 8, name),
+    FIELD("config", 64, config),
+    FIELD("fvals", 128, fvals),
+    FIELD("uvals", 128, uvals),
+    FIELD("adc", 16, adc),
+    FIELD("adccal", 63, adccal),
+    FIELD("PCUnits", 128, pcUnits),
+    FIELD("sample", 128, sample),
+    FIELD("usage", 128, usage),
+    FIELD("adc15", 128, adc15),
+    FIELD("adc30", 128, adc30),
+    FIELD("location", 128, location),
+    FIELD("chai", 16, chai),
+    FIELD("extCal", 16, extCal),
+    FIELD("tadj", 128, tadj),
+    FIELD("hadj", 128, hadj),
+    FIELD("wtoffset", 63, wtoffset),
+    FIELD("wtfactory", 63, wtfactory),
+    FIELD("p1offset", 63, p1offset),
+    FIELD("sys", 128, sys),
+    FIELD("auto", 63, autosec),
+    FIELD("cal00", 128, cal[0]),
+};
+
+const TextField<DeviceInfo> kLoggerTexts[] = {
+    FIELD("deviceid", 8, deviceid),    FIELD("name", 8, name),      FIELD("sn", 15, sn),
+    FIELD("VeskBuild", 16, VeskBuild), FIELD("site", 25, site),     FIELD("apn", 35, apn),
+    FIELD("user", 35, user),           FIELD("passwd", 35, passwd), FIELD("host", 63, host),
+};
+
+#undef FIELD
+
+// Every instrument kind's file, written with each text as long as a download gives it: what the
+// kind reads back is whole. Written one character longer (an edited file), it comes back cut to
+// that length, the field never overrun.
+TEST_F(SettingsFile, InstrumentTextsAsLongAsTheDeviceGivesThemComeBackWhole) {
+  const int kinds[] = {6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22, 23, 24};
+  const std::string record = FullText(100, 'r');
+  std::map<std::string, int> readBy;  // how many kinds read each key back
+  for (int kind : kinds) {
+    for (size_t extra : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << ", one longer: " << extra);
+      link.deviceType = kind;
+      link.instrument = InstrumentSettings{};
+      link.instrument.mask = 0xFFFFFFFFu & ~inst::kFromFile;
+      char fill = 'a';
+      for (const auto& f : kInstrumentTexts) {
+        std::strcpy(f.field(link.instrument), FullText(f.chars, fill++).c_str());
+      }
+      link.userRecords.records.assign(1, SettingRecord{});
+      CopyTruncated(link.userRecords.records[0].text, record);
+      std::string text = WriteInstrumentInfo(link);
+      if (extra > 0) {
+        fill = 'a';
+        for (const auto& f : kInstrumentTexts) {
+          const std::string longer = FullText(f.chars, fill++) + "+";
+          if (text.find("\n" + std::string(f.key) + "=\"") != std::string::npos) {
+            SetValue(text, f.key, longer);
+          }
+        }
+        SetValue(text, "user00", record + "+");
+      }
+      WriteFile(Path(), text);
+      link.instrument = InstrumentSettings{};
+      link.userRecords = RecordList{};
+      ASSERT_EQ(ReadInfoFile(link, Path()), 1);
+      fill = 'a';
+      for (const auto& f : kInstrumentTexts) {
+        const std::string read = f.field(link.instrument);
+        const std::string written = FullText(f.chars, fill++);
+        if (!read.empty()) {
+          EXPECT_EQ(read, written) << f.key;
+          readBy[f.key] += extra == 0 ? 1 : 0;
+        }
+      }
+      if (!link.userRecords.records.empty()) {
+        EXPECT_EQ(TextOf(link.userRecords.records[0].text), record);
+        readBy["user00"] += extra == 0 ? 1 : 0;
+      }
+    }
+  }
+  for (const auto& f : kInstrumentTexts) {
+    EXPECT_GT(readBy[f.key], 0) << f.key << " is read back by no kind";
+  }
+  EXPECT_GT(readBy["user00"], 0);
+}
+
+TEST_F(SettingsFile, LoggerTextsAsLongAsTheDeviceGivesThemComeBackWhole) {
+  for (size_t extra : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "one longer: " << extra);
+    DeviceInfo original = Rvan();
+    char fill = 'a';
+    for (const auto& f : kLoggerTexts) {
+      std::strcpy(f.field(original), FullText(f.chars, fill++).c_str());
+    }
+    const std::string key = "0123456789ABCDEF0123456789ABCDEF";
+    CopyTruncated(original.authkey, key);
+    std::string text = WriteLoggerInfo(original);
+    if (extra > 0) {
+      fill = 'a';
+      for (const auto& f : kLoggerTexts) {
+        SetValue(text, f.key, FullText(f.chars, fill++) + "+");
+      }
+      SetValue(text, "authkey", key + "F");
+    }
+    WriteFile(Path(), text);
+    link.deviceType = 3;
+    link.device = DeviceInfo{};
+    ASSERT_EQ(ReadInfoFile(link, Path()), 1);
+    fill = 'a';
+    for (const auto& f : kLoggerTexts) {
+      EXPECT_EQ(std::string(f.field(link.device)), FullText(f.chars, fill++)) << f.key;
+    }
+    EXPECT_EQ(TextOf(link.device.authkey), key);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// veskbsl-sim's instruments take --expect-firmware (and --battery): the real veskbsl-cli
-// bsl-flash writes the image, and the new firmware then reports that image's version, read from
-// what went into its flash.
+// veskbsl-sim's instruments take --expect-firmware (and --battery, and the boot loader's answer
+// forms and faults): the real veskbsl-cli bsl-flash writes the image, and the new firmware then
+// reports that image's version, read from what went into its flash.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,8 +23,10 @@ TEST(InstrumentSimOptions, AnRj8ProRewrittenByBslFlashReportsTheWrittenImagesVer
 
   CliRunner cli(dir);
   const std::string link = dir.File("port");
+  // Its boot loader also answers in the other forms and with the faults a boot loader may show.
   SimProcess sim(dir, {"--device", "rp", "--battery", "64", "--expect-firmware", image, "--link",
-                       link, "--dump-state"});
+                       link, "--dump-state", "--boot-answer", "$$", "--stray-answer", "W:4",
+                       "--refuse-frame", "W:5", "--refusal-answer", "?"});
   ASSERT_TRUE(sim.Serving()) << sim.Stop();
   const CliRun run = cli.Run({"bsl-flash", "--port", link, "--firmware", image, "--force", "--log",
                               dir.File("flash.log")});
@@ -34,6 +36,8 @@ TEST(InstrumentSimOptions, AnRj8ProRewrittenByBslFlashReportsTheWrittenImagesVer
   EXPECT_NE(described.find("(RP 3.40)"), std::string::npos) << described;
   EXPECT_NE(described.find("firmware starts = 1"), std::string::npos) << described;
   EXPECT_NE(described.find("battery 64 %"), std::string::npos) << described;
+  EXPECT_NE(described.find("; refused 1,"), std::string::npos) << described;
+  EXPECT_NE(described.find("stray answers sent 1"), std::string::npos) << described;
 }
 
 }  // namespace

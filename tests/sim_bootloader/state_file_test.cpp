@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,8 +19,9 @@
 namespace vesk::test {
 namespace {
 
-// Reads JSON event lines from `fd` until one is an upload past half its total.
-bool ReadUntilHalfUploaded(int fd) {
+// Reads JSON event lines from `fd` until `wanted` says yes to one; false when the program ended
+// or went quiet first.
+bool ReadEventsUntil(int fd, const std::function<bool(const nlohmann::json&)>& wanted) {
   std::string pending;
   char buffer[4096];
   for (;;) {
@@ -34,13 +36,19 @@ bool ReadUntilHalfUploaded(int fd) {
     pending.append(buffer, static_cast<size_t>(n));
     for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
       const auto event = nlohmann::json::parse(pending.substr(0, end), nullptr, false);
-      if (event.is_object() && event.value("event", "") == "progress" &&
-          event.value("step", "") == "upload" &&
-          event.value("done", uint64_t{0}) * 2 > event.value("total", uint64_t{1})) {
+      if (event.is_object() && wanted(event)) {
         return true;
       }
     }
   }
+}
+
+// bsl-flash's events until one is an upload past half its total.
+bool ReadUntilHalfUploaded(int fd) {
+  return ReadEventsUntil(fd, [](const nlohmann::json& event) {
+    return event.value("event", "") == "progress" && event.value("step", "") == "upload" &&
+           event.value("done", uint64_t{0}) * 2 > event.value("total", uint64_t{1});
+  });
 }
 
 TEST(SimStateFile, AnUploadCutByStoppingTheSimulatorIsFinishedAfterItsRestart) {
@@ -112,6 +120,99 @@ TEST(SimStateFile, AFileThatIsNoStateOfTheDeviceIsRefusedAtStart) {
     EXPECT_NE(sim.Stop().find("is no state of this device"), std::string::npos);
     EXPECT_EQ(ReadFile(state), text) << "the file is left as it was";
   }
+}
+
+// A digital sensor keeps its flash and its settings: the simulator stopped in the middle of an
+// update's upload powers up again with the sensor in its boot loader, and the re-run of the update
+// finishes the job (through a stray answer and a refused frame of the sensor's boot loader) and
+// gives the sensor back the address and serial number it had, which only the state file knew.
+TEST(SimStateFile, ASensorCutMidUpdateIsFinishedAfterItsRestart) {
+  TempDir dir;
+  CliRunner cli(dir);
+  cli.env.push_back("XDG_DATA_HOME=" + dir.File("data"));
+  const std::string link = dir.File("port");
+  const std::string state = dir.File("sensor.state");
+  const std::vector<std::string> device = {"--device", "pelmirat-omb3", "--link",
+                                           link,       "--state-file",  state};
+  {
+    std::vector<std::string> first = device;
+    first.insert(first.end(), {"--sensor-address", "3", "--sensor-serial", "R3-77"});
+    SimProcess sim(dir, first);
+    ASSERT_TRUE(sim.Serving()) << sim.Stop();
+    int events = -1;
+    const pid_t update =
+        cli.Start({"update", "--port", link, "--json", "--log", dir.File("first.log")}, &events);
+    ASSERT_GT(update, 0);
+    int progressDuringUpload = -1;
+    const bool uploading = ReadEventsUntil(events, [&](const nlohmann::json& event) {
+      if (event.value("text", "") == "Uploading new firmware code...") {
+        progressDuringUpload = 0;
+      } else if (progressDuringUpload >= 0 && event.value("event", "") == "progress") {
+        ++progressDuringUpload;
+      }
+      return progressDuringUpload >= 3;
+    });
+    sim.Stop();  // the power goes in the middle of the upload
+    ::close(events);
+    const CliRun first_run = cli.Finish(update);
+    ASSERT_TRUE(uploading) << first_run.err;
+    EXPECT_NE(first_run.status, 0) << first_run.out;
+  }
+
+  std::vector<std::string> again = device;
+  again.insert(again.end(), {"--stray-answer", "W:4", "--refuse-frame", "W:5", "--dump-state"});
+  SimProcess sim(dir, again);
+  ASSERT_TRUE(sim.Serving()) << sim.Stop();
+  const CliRun run = cli.Run({"update", "--port", link, "--yes", "--log", dir.File("again.log")});
+  const std::string described = sim.Stop();
+  EXPECT_EQ(run.status, 0) << run.out << run.err << described;
+  for (const char* expected :
+       {"address '3'", "serial number \"R3-77\"", "firmware running (rewritten)", "post: Code Good",
+        "stray answers sent 1", "; refused 1,"}) {
+    EXPECT_NE(described.find(expected), std::string::npos) << expected << "\n" << described;
+  }
+}
+
+// An instrument keeps its settings without power: what `restore` sent before the simulator was
+// stopped is what `backup` reads after it started again.
+TEST(SimStateFile, AnInstrumentKeepsItsRestoredSettingsAcrossARestart) {
+  TempDir dir;
+  CliRunner cli(dir);
+  const std::string link = dir.File("port");
+  const std::vector<std::string> device = {"--device", "rp",           "--link",
+                                           link,       "--state-file", dir.File("rp.state")};
+  const std::string saved = dir.File("saved.settings.txt");
+  const auto backup = [&](const std::string& file) {
+    SimProcess sim(dir, device);
+    EXPECT_TRUE(sim.Serving()) << sim.Stop();
+    const CliRun run =
+        cli.Run({"backup", "--port", link, "--file", file, "--log", dir.File("log")});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    sim.Stop();
+  };
+  backup(saved);
+  std::string settings = ReadFile(saved);
+  for (const auto& [from, to] :
+       {std::pair{"contr=\"12\"", "contr=\"7\""}, std::pair{"units=\"2\"", "units=\"1\""}}) {
+    const size_t at = settings.find(from);
+    ASSERT_NE(at, std::string::npos) << from << "\n" << settings;
+    settings.replace(at, std::string(from).size(), to);
+  }
+  WriteFile(saved, settings);
+  {
+    SimProcess sim(dir, device);
+    ASSERT_TRUE(sim.Serving()) << sim.Stop();
+    const CliRun run =
+        cli.Run({"restore", "--port", link, "--file", saved, "--log", dir.File("log")});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    sim.Stop();  // the power goes
+  }
+
+  const std::string after = dir.File("after.settings.txt");
+  backup(after);
+  const std::string read = ReadFile(after);
+  EXPECT_NE(read.find("contr=\"7\""), std::string::npos) << read;
+  EXPECT_NE(read.find("units=\"1\""), std::string::npos) << read;
 }
 
 }  // namespace
