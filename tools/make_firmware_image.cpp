@@ -9,7 +9,7 @@
 // The words look like MSP430 code (instruction patterns with immediates and addresses pointing
 // into the code) so that every tool that handles the image sees varied bytes, not one value.
 //
-// Usage: veskbsl-make-image [--product NAME] OUTPUT.txt
+// Usage: veskbsl-make-image [--product NAME] [--] OUTPUT.txt   (--help tells the same)
 //
 // With --product the image is a stand-in for another product (an instrument build embeds one):
 // the same layout, with the texts naming NAME and the output file's "<code> <version>" instead
@@ -222,14 +222,78 @@ std::string ImageNameOf(const std::string& path) {
   return name;
 }
 
-int main(int argc, char** argv) {
-  ProductTexts names;
+namespace {
+
+constexpr char kUsage[] = "usage: veskbsl-make-image [--product NAME] [--] OUTPUT.txt\n";
+constexpr char kHelp[] =
+    "Writes the OMB-3 3.26 firmware image this updater carries, as a TI-Text file at OUTPUT.txt\n"
+    "(an existing file is replaced). The image is generated, the same on every machine.\n"
+    "\n"
+    "  --product NAME  write a stand-in for another product instead: the same layout, with the\n"
+    "                  texts naming NAME, and the code and version taken from the output's file\n"
+    "                  name (\"RP 3.40.txt\" gives RP 3.40)\n"
+    "  --help, -h      show this help and exit\n"
+    "  --              end of options (for an OUTPUT that starts with \"-\")\n"
+    "\n"
+    "Exit status: 0 written, 1 the file could not be written, 2 the command line is wrong.\n";
+
+// What the command line asks for; `error` is set when it cannot be followed.
+struct Request {
+  bool help = false;
+  bool hasProduct = false;
+  std::string product;
   const char* output = nullptr;
-  if (argc == 2) {
-    output = argv[1];
-  } else if (argc == 4 && std::string(argv[1]) == "--product") {
-    output = argv[3];
-    names.product = argv[2];
+  std::string error;
+};
+
+Request ReadCommandLine(int argc, char** argv) {
+  Request request;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && (argument == "--help" || argument == "-h")) {
+      request.help = true;
+    } else if (options && argument == "--product") {
+      if (i + 1 == argc) {
+        request.error = "--product needs a product name";
+      } else {
+        request.hasProduct = true;
+        request.product = argv[++i];
+      }
+    } else if (options && argument.size() > 1 && argument[0] == '-') {
+      request.error = "unknown option " + argument;
+    } else if (request.output != nullptr) {
+      request.error = "one output file only, not also " + argument;
+    } else {
+      request.output = argv[i];
+    }
+    if (!request.error.empty()) {
+      return request;
+    }
+  }
+  if (!request.help && request.output == nullptr) {
+    request.error = "the output file is missing";
+  }
+  return request;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Request request = ReadCommandLine(argc, argv);
+  if (!request.error.empty()) {
+    std::fprintf(stderr, "veskbsl-make-image: %s\n%s", request.error.c_str(), kUsage);
+    return 2;
+  }
+  if (request.help) {
+    std::printf("%s\n%s", kUsage, kHelp);
+    return 0;
+  }
+  ProductTexts names;
+  const char* output = request.output;
+  if (request.hasProduct) {
+    names.product = request.product;
     names.imageName = ImageNameOf(output);
     std::string digits;
     for (char c : names.imageName.substr(names.imageName.rfind(' ') + 1)) {
@@ -239,9 +303,6 @@ int main(int argc, char** argv) {
     }
     names.identity =
         "13NORQUIL " + names.imageName.substr(0, names.imageName.find(' ')) + " " + digits;
-  } else {
-    std::fprintf(stderr, "usage: veskbsl-make-image [--product NAME] OUTPUT.txt\n");
-    return 2;
   }
   std::FILE* out = std::fopen(output, "wb");
   if (out == nullptr) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "bsl/image_dump_read.h"
 #include "bsl/image_names.h"
 #include "bsl/ti_text_convert.h"
 #include "serial/timing.h"
@@ -43,33 +44,50 @@ int32_t ReadWholeFile(std::FILE* file, std::string& content) {
   return 1;
 }
 
-}  // namespace
-
-int32_t BSLLoadTIFile(FirmwareImage& image, const std::string& path, VeskLog* log) {
-  const uint32_t start = TickMs();
+// Opens and reads the file at `path` for `function`, logging as the loaders do. Returns 1, -100
+// for a file too large to be an image, or the negated errno.
+int32_t ReadImageFile(const char* function, const std::string& path, VeskLog* log, uint32_t start,
+                      std::string& content) {
   errno = 0;
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     const int error = errno != 0 ? errno : EIO;
-    LogWrite(log, kLogFailure, kSource, "BSLLoadTIFile got error %d trying to open datafile %s",
+    LogWrite(log, kLogFailure, kSource, "%s got error %d trying to open datafile %s", function,
              error, path.c_str());
     return -error;
   }
+  errno = 0;
+  const int32_t read = ReadWholeFile(file.get(), content);
+  if (read == kImageNotTIText) {
+    LogWrite(log, kLogResult, kSource, "%s: file %s is not a valid TI-Text file (%d ms)", function,
+             path.c_str(), ElapsedMs(start));
+  } else if (read < 0) {
+    // A folder opens on some systems and only fails when read: it is still "cannot open".
+    LogWrite(log, kLogFailure, kSource, "%s got error %d trying to open datafile %s", function,
+             -read, path.c_str());
+  }
+  return read;
+}
+
+// Replaces the image with what was read from `path`, all at once.
+void TakeImage(FirmwareImage& image, std::string imageText,
+               const std::array<uint32_t, kVectorCount>& vectors, const std::string& path) {
+  image.imageText = std::move(imageText);
+  image.imageLength = static_cast<uint32_t>(image.imageText.size());
+  image.loadCursor = 0;
+  image.ownsImage = true;
+  image.vectors = vectors;
+  SetNamesFromFileName(image, path);
+}
+
+}  // namespace
+
+int32_t BSLLoadTIFile(FirmwareImage& image, const std::string& path, VeskLog* log) {
+  const uint32_t start = TickMs();
   try {
     std::string content;
-    errno = 0;
-    const int32_t read = ReadWholeFile(file.get(), content);
-    file.reset();
-    if (read == kImageNotTIText) {
-      LogWrite(log, kLogResult, kSource,
-               "BSLLoadTIFile: file %s is not a valid TI-Text file (%d ms)", path.c_str(),
-               ElapsedMs(start));
-      return kImageNotTIText;
-    }
+    const int32_t read = ReadImageFile("BSLLoadTIFile", path, log, start, content);
     if (read < 0) {
-      // A folder opens on some systems and only fails when read: it is still "cannot open".
-      LogWrite(log, kLogFailure, kSource, "BSLLoadTIFile got error %d trying to open datafile %s",
-               -read, path.c_str());
       return read;
     }
 
@@ -86,17 +104,41 @@ int32_t BSLLoadTIFile(FirmwareImage& image, const std::string& path, VeskLog* lo
     }
 
     // Everything that can fail is done: the image changes all at once from here on.
-    image.imageText = std::move(converted.imageText);
-    image.imageLength = static_cast<uint32_t>(image.imageText.size());
-    image.loadCursor = 0;
-    image.ownsImage = true;
-    image.vectors = converted.vectors;
-    SetNamesFromFileName(image, path);
+    TakeImage(image, std::move(converted.imageText), converted.vectors, path);
     LogWrite(log, kLogResult, kSource, "BSLLoadTIFile loaded file %s (%d ms)", path.c_str(),
              ElapsedMs(start));
     return 1;
   } catch (const std::bad_alloc&) {
     image.loadCursor = 0;
+    return kImageOutOfMemory;
+  }
+}
+
+int32_t BSLLoadImageDump(FirmwareImage& image, const std::string& path, VeskLog* log,
+                         std::string& problem) {
+  const uint32_t start = TickMs();
+  problem.clear();
+  try {
+    std::string content;
+    const int32_t read = ReadImageFile("BSLLoadImageDump", path, log, start, content);
+    if (read < 0) {
+      return read;
+    }
+    if (!LooksLikeImageDump(content)) {
+      return kImageNotTIText;
+    }
+    ImageDumpReading dump;
+    if (!ReadImageDump(content, dump)) {
+      problem = dump.problem;
+      LogWrite(log, kLogResult, kSource, "BSLLoadImageDump: file %s is not a whole dump: %s",
+               path.c_str(), problem.c_str());
+      return kImageNotTIText;
+    }
+    TakeImage(image, std::move(dump.imageText), dump.vectors, path);
+    LogWrite(log, kLogResult, kSource, "BSLLoadImageDump loaded file %s (%d ms)", path.c_str(),
+             ElapsedMs(start));
+    return 1;
+  } catch (const std::bad_alloc&) {
     return kImageOutOfMemory;
   }
 }

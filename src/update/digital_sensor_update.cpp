@@ -137,10 +137,7 @@ int32_t RewriteSensor(UpdaterState& state) {
   ui.StepProgress(2);
   ui.ShowStatus(kStatusErasing);
   // A stop asked for while erasing or writing ends the host's work between blocks (-40).
-  auto failure = [&](int32_t code) {
-    return code == kBslCancelled ? StoppedWhileRewritingText(product)
-                                 : WorkingErrorText(caption, product, code);
-  };
+  auto failure = [&](int32_t code) { return RewriteFailedText(caption, product, code); };
   EnterStage(state, UpdateStage::kRewriting);
   int32_t r =
       BSLEraseINFO(host, d.infoStart, d.infoSegments, d.infoSegmentSize, d.extendedAddresses);
@@ -292,7 +289,8 @@ int32_t UpdateDigitalSensor(UpdaterState& state) {
     return Fail(state, CorruptFirmwareText(product), kCaptionFirmware, r);
   }
   if (r < 0) {
-    return Fail(state, VerifyErrorText(caption, product, r), kCaptionFirmware, r);
+    return Fail(state, VerifyErrorText(caption, product, r) + UncheckedFirmwareHint(product),
+                kCaptionFirmware, r);
   }
 
   NoticeStopWhileFinishing(state);

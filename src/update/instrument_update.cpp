@@ -132,10 +132,7 @@ int32_t RewriteInstrument(UpdaterState& state) {
     return r;
   }
   // A stop asked for while erasing or writing ends the host's work between blocks (-40).
-  auto failure = [&](int32_t code) {
-    return code == kBslCancelled ? StoppedWhileRewritingText(product)
-                                 : WorkingErrorText(caption, product, code);
-  };
+  auto failure = [&](int32_t code) { return RewriteFailedText(caption, product, code); };
   EnterStage(state, UpdateStage::kRewriting);
   ui.StepProgress(2);
   ui.ShowStatus(kStatusErasing);

@@ -1,8 +1,10 @@
 #include "update/stop_points.h"
 
+#include "bsl/bsl_host.h"
 #include "log/vesk_log.h"
 #include "update/front_end.h"
 #include "update/procedure_support.h"
+#include "update/update_messages.h"
 #include "update/update_procedures.h"
 #include "update/updater_state.h"
 
@@ -68,6 +70,23 @@ std::string StoppedWhileRewritingText(const std::string& product) {
   return "Stopped on request while the firmware was being replaced: the " + product +
          " has no working firmware now; its firmware loader waits, and its saved settings are "
          "kept.\n\nPress Start (or run veskbsl-cli update) again to finish the update.";
+}
+
+std::string RewriteFailedText(const std::string& caption, const std::string& product,
+                              int32_t code) {
+  if (code == kBslCancelled) {
+    return StoppedWhileRewritingText(product);
+  }
+  return WorkingErrorText(caption, product, code) + "\n\nThe " + product +
+         " has no working firmware now; its firmware loader waits, and its saved settings are "
+         "kept. Check the cable, then press Start (or run veskbsl-cli update) again to finish "
+         "the update.";
+}
+
+std::string UncheckedFirmwareHint(const std::string& product) {
+  return "\n\nThe new firmware may be in the " + product +
+         ", but it is not checked and the settings are not restored yet; they are kept. Check "
+         "the cable, then press Start (or run veskbsl-cli update) again to finish the update.";
 }
 
 std::string FinishingBeforeStopStatus() {

@@ -47,4 +47,12 @@ std::string StoppedInLoaderText(const std::string& product);
 std::string StoppedWhileRewritingText(const std::string& product);
 std::string FinishingBeforeStopStatus();
 
+// What a failed erase, upload or vector write (a pulled cable, most often) tells: the stop's
+// text when the run was stopped, else the error followed by how to finish the update.
+std::string RewriteFailedText(const std::string& caption, const std::string& product, int32_t code);
+
+// How to finish an update that broke off after the firmware was written, before it was checked
+// and the settings restored: added to the check's error.
+std::string UncheckedFirmwareHint(const std::string& product);
+
 }  // namespace vesk

@@ -164,12 +164,14 @@ WebMessage FileTooBigMessage(const std::string& fileName, int64_t bytes) {
 }
 
 FeedbackPost PostFeedback(const std::string& host, const std::vector<MultipartPart>& parts,
-                          const HttpProgress& progress) {
-  const HttpAnswer answer = HttpPostMultipart(WebServiceUrl(host, kFeedbackScriptPath), parts,
-                                              kFeedbackAnswerLimit, progress);
+                          const HttpProgress& progress, const WebCall& call) {
+  const std::string url = WebServiceUrl(host, kFeedbackScriptPath);
+  const HttpAnswer answer =
+      HttpPostMultipart(url, parts, kFeedbackAnswerLimit, progress, call.timeouts);
   FeedbackPost post;
   if (!answer.ok) {
-    post.error = answer.error;
+    LogWebFailure(call, "Feedback: POST", url, answer);
+    post.error = WebFailureReason(answer);
   } else if (answer.body.find(kFeedbackSuccessText) != std::string::npos) {
     post.code = 1;
   }
@@ -180,12 +182,16 @@ FeedbackPost PostFeedback(const std::string& host, const std::vector<MultipartPa
 
 namespace vesk {
 
-FeedbackServiceCheck CheckFeedbackService(const std::string& host) {
-  const HttpAnswer answer = HttpGet(WebServiceUrl(host, "/"), kFeedbackAnswerLimit);
+FeedbackServiceCheck CheckFeedbackService(const std::string& host, const WebCall& call) {
+  const std::string url = WebServiceUrl(host, "/");
+  const HttpAnswer answer = HttpGet(url, kFeedbackAnswerLimit, {}, call.timeouts);
   FeedbackServiceCheck check;
   // A home page larger than we care to read still proves the service is there.
   check.ok = answer.ok || answer.tooLarge;
-  check.error = check.ok ? "" : answer.error;
+  if (!check.ok) {
+    LogWebFailure(call, "Feedback service check: GET", url, answer);
+    check.error = WebFailureReason(answer);
+  }
   return check;
 }
 

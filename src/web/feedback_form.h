@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "web/http_client.h"
+#include "web/web_failure.h"
 #include "web/web_message.h"
 
 namespace vesk {
@@ -73,24 +74,25 @@ WebMessage FileTooBigMessage(const std::string& fileName, int64_t bytes);
 
 struct FeedbackPost {
   int32_t code = kWebSendFailed;  // 1 sent and confirmed; kWebSendFailed otherwise
-  std::string error;              // the HTTP client's message ("" for an unconfirming answer)
+  std::string error;              // what went wrong and what to try ("" for an unconfirming answer)
 };
 
 // POSTs `parts` to the feedback script on `host`. Blocks; `progress` sees the upload and may
-// abort it.
+// abort it. The client's own text of a failed request goes to `call.log`.
 FeedbackPost PostFeedback(const std::string& host, const std::vector<MultipartPart>& parts,
-                          const HttpProgress& progress = {});
+                          const HttpProgress& progress = {}, const WebCall& call = {});
 
 }  // namespace vesk
 
 namespace vesk {
 
 // Whether the feedback service answers at all (a GET of "/"; its content is not used).
+// The client's own text of a failure goes to `call.log`.
 struct FeedbackServiceCheck {
   bool ok = false;
-  std::string error;  // the HTTP client's message (when not ok)
+  std::string error;  // what went wrong and what to try (when not ok)
 };
-FeedbackServiceCheck CheckFeedbackService(const std::string& host);
+FeedbackServiceCheck CheckFeedbackService(const std::string& host, const WebCall& call = {});
 
 // Why the feedback window cannot open: the service could not be reached.
 WebMessage FeedbackServiceErrorMessage(const std::string& host, const std::string& error);

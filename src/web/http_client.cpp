@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "version.h"
@@ -9,8 +10,6 @@
 namespace vesk {
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 15;
-constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 5;
 
 struct CurlDeleter {
@@ -66,9 +65,42 @@ bool StartsWithHttps(const std::string& url) {
   return true;
 }
 
+HttpFailure FailureOf(CURL* curl, CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT: {
+      long osError = 0;
+      curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+      return osError == ECONNREFUSED ? HttpFailure::kRefused : HttpFailure::kUnreachable;
+    }
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return HttpFailure::kNoHost;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpFailure::kTimedOut;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return HttpFailure::kBrokenOff;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return HttpFailure::kSecurity;
+    case CURLE_HTTP_RETURNED_ERROR:
+      return HttpFailure::kHttpStatus;
+    default:
+      return HttpFailure::kOther;
+  }
+}
+
 // Runs a prepared request; `curl` already carries the method and its data.
 HttpAnswer Perform(CURL* curl, const std::string& url, size_t maxAnswerBytes,
-                   const HttpProgress& progress) {
+                   const HttpProgress& progress, const HttpTimeouts& timeouts) {
   Transfer transfer;
   transfer.limit = maxAnswerBytes;
   transfer.progress = &progress;
@@ -93,9 +125,9 @@ HttpAnswer Perform(CURL* curl, const std::string& url, size_t maxAnswerBytes,
                    StartsWithHttps(url) ? "https" : "http,https");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.stall.count()));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ReportProgress);
@@ -107,14 +139,20 @@ HttpAnswer Perform(CURL* curl, const std::string& url, size_t maxAnswerBytes,
   HttpAnswer answer;
   answer.tooLarge = transfer.tooLarge;
   answer.aborted = transfer.aborted;
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  answer.status = static_cast<int>(status);
   if (code == CURLE_OK) {
     answer.ok = true;
     answer.body = std::move(transfer.body);
   } else if (transfer.aborted) {
+    answer.failure = HttpFailure::kStopped;
     answer.error = kHttpStoppedText;
   } else if (transfer.tooLarge) {
+    answer.failure = HttpFailure::kTooLarge;
     answer.error = "The answer is larger than " + std::to_string(maxAnswerBytes) + " bytes.";
   } else {
+    answer.failure = FailureOf(curl, code);
     answer.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
     while (!answer.error.empty() && answer.error.back() == '\n') {
       answer.error.pop_back();
@@ -125,23 +163,26 @@ HttpAnswer Perform(CURL* curl, const std::string& url, size_t maxAnswerBytes,
 
 HttpAnswer NoClient() {
   HttpAnswer answer;
+  answer.failure = HttpFailure::kOther;
   answer.error = "The HTTP client could not be started.";
   return answer;
 }
 
 }  // namespace
 
-HttpAnswer HttpGet(const std::string& url, size_t maxAnswerBytes, const HttpProgress& progress) {
+HttpAnswer HttpGet(const std::string& url, size_t maxAnswerBytes, const HttpProgress& progress,
+                   const HttpTimeouts& timeouts) {
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) {
     return NoClient();
   }
   curl_easy_setopt(curl.get(), CURLOPT_HTTPGET, 1L);
-  return Perform(curl.get(), url, maxAnswerBytes, progress);
+  return Perform(curl.get(), url, maxAnswerBytes, progress, timeouts);
 }
 
 HttpAnswer HttpPostMultipart(const std::string& url, const std::vector<MultipartPart>& parts,
-                             size_t maxAnswerBytes, const HttpProgress& progress) {
+                             size_t maxAnswerBytes, const HttpProgress& progress,
+                             const HttpTimeouts& timeouts) {
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) {
     return NoClient();
@@ -154,6 +195,7 @@ HttpAnswer HttpPostMultipart(const std::string& url, const std::vector<Multipart
     curl_mimepart* field = curl_mime_addpart(form.get());
     if (field == nullptr) {
       HttpAnswer answer;
+      answer.failure = HttpFailure::kOther;
       answer.error = "Out of memory while building the form.";
       return answer;
     }
@@ -165,7 +207,7 @@ HttpAnswer HttpPostMultipart(const std::string& url, const std::vector<Multipart
     }
   }
   curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, form.get());
-  return Perform(curl.get(), url, maxAnswerBytes, progress);
+  return Perform(curl.get(), url, maxAnswerBytes, progress, timeouts);
 }
 
 }  // namespace vesk

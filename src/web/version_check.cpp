@@ -114,18 +114,22 @@ VersionCheck ParseVersionFile(std::string_view body) {
 }
 
 VersionCheck FetchVersionFile(const std::string& host, const std::string& path,
-                              uint32_t currentVersion) {
+                              uint32_t currentVersion, const WebCall& call) {
   if (path.empty() || currentVersion == 0) {
     return {};
   }
-  const HttpAnswer answer = HttpGet(WebServiceUrl(host, path), kVersionFileLimit);
+  const std::string url = WebServiceUrl(host, path);
+  const HttpAnswer answer = HttpGet(url, kVersionFileLimit, {}, call.timeouts);
+  if (!answer.ok) {
+    LogWebFailure(call, "Version check: GET", url, answer);
+  }
   if (answer.tooLarge) {
     return Unreadable();
   }
   if (!answer.ok) {
     VersionCheck check;
     check.code = kWebUnreachable;
-    check.message = answer.error;
+    check.message = WebFailureReason(answer);
     return check;
   }
   return ParseVersionFile(answer.body);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "web/web_failure.h"
 #include "web/web_message.h"
 
 namespace vesk {
@@ -25,7 +26,7 @@ struct VersionCheck {
   uint32_t found = 0;     // the version on the service (code 1 only)
   std::string link;       // where to get it (code 1 only)
   bool download = false;  // the link is a direct download
-  std::string message;    // the HTTP client's message (kWebUnreachable only)
+  std::string message;    // what went wrong and what to try, in words (kWebUnreachable only)
 };
 
 // Reads a version file's body. Gives code 1 with the version and link, or kWebUnreadable when
@@ -34,9 +35,10 @@ struct VersionCheck {
 VersionCheck ParseVersionFile(std::string_view body);
 
 // GETs `path` from `host` (see web/web_host.h) and reads the answer. Makes no request and gives
-// code 0 when the path is empty or the current version is 0. Blocks.
+// code 0 when the path is empty or the current version is 0. The client's own text of a failed
+// request goes to `call.log`. Blocks.
 VersionCheck FetchVersionFile(const std::string& host, const std::string& path,
-                              uint32_t currentVersion);
+                              uint32_t currentVersion, const WebCall& call = {});
 
 // What the user is told about a finished check, or nothing. A failure and "no newer version" are
 // told only when the user asked (not `quiet`); a newer version is always offered, as a Yes/No

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bsl/build_constants.h"
@@ -74,6 +78,45 @@ TEST(EmbeddedFirmwareTest, CommittedFileIsWhatTheImageToolWrites) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(test::ReadFile(out) == test::ReadFile(test::SourcePath(kFirmwareFile)))
       << "firmware/OMB-3 3.26.txt differs from veskbsl-make-image's output";
+}
+
+// The image tool takes no option for a file name: --help helps, and an unknown option writes
+// nothing.
+TEST(EmbeddedFirmwareTest, ImageToolsCommandLineWritesOnlyWhatItIsAskedFor) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* written;  // the one file left in the folder, "" none
+    const char* out;      // the start of stdout
+    const char* err;      // the start of stderr
+  };
+  const Case cases[] = {
+      {"--help", 0, "", "usage: veskbsl-make-image [--product NAME] [--] OUTPUT.txt\n", ""},
+      {"--bogus", 2, "", "", "veskbsl-make-image: unknown option --bogus\n"},
+      {"--product", 2, "", "", "veskbsl-make-image: --product needs a product name\n"},
+      {"", 2, "", "", "veskbsl-make-image: the output file is missing\n"},
+      {"a.txt b.txt", 2, "", "", "veskbsl-make-image: one output file only, not also b.txt\n"},
+      {"-- -odd.txt", 0, "-odd.txt", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "run");
+    const std::string command = "cd '" + (dir.path() / "run").string() + "' && '" +
+                                std::string(VESKBSL_BIN_DIR) + "/veskbsl-make-image' " +
+                                c.arguments + " > ../out 2> ../err";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
+    std::string written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "run")) {
+      written += entry.path().filename().string();
+    }
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(test::ReadFile(dir.File("out")).rfind(c.out, 0), 0u)
+        << test::ReadFile(dir.File("out"));
+    EXPECT_EQ(test::ReadFile(dir.File("err")).rfind(c.err, 0), 0u)
+        << test::ReadFile(dir.File("err"));
+  }
 }
 
 TEST(EmbeddedFirmwareTest, DamagedCopyIsReported) {

@@ -2,6 +2,7 @@
 // exit codes of its failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -172,6 +173,57 @@ TEST(ImageCommandTest, DumpNeverLosesAFileSilently) {
 
   EXPECT_EQ(RunCli({"image", "--firmware", input, "--dump", other, "--force"}).status, 0);
   EXPECT_EQ(test::ReadFile(other).rfind("@08000\n", 0), 0u);
+}
+
+// What --dump wrote, --firmware reads back: the same image, and a second dump of the same bytes.
+TEST(ImageCommandTest, ReadsBackTheDumpItWrote) {
+  test::TempDir dir;
+  const std::string first = dir.File("OMB-3 3.26 dump.txt");
+  ASSERT_EQ(RunCli({"image", "--dump", first}).status, 0);
+  const std::string second = dir.File("again.txt");
+  const test::CliRun read = RunCli({"image", "--firmware", first, "--dump", second, "--json"});
+  const nlohmann::json embedded = ParseJson(RunCli({"image", "--json"}));
+  const nlohmann::json loaded = ParseJson(read);
+  for (const char* key : {"length", "checksum", "segments", "vectors"}) {
+    EXPECT_EQ(loaded[key], embedded[key]) << key;
+  }
+  EXPECT_EQ(test::ReadFile(second), test::ReadFile(first));
+}
+
+// A dump cut short or edited is refused with where it breaks, and no dump is written from it.
+TEST(ImageCommandTest, ADumpCutShortOrEditedIsRefused) {
+  test::TempDir dir;
+  const std::string whole = dir.File("whole.txt");
+  ASSERT_EQ(RunCli({"image", "--dump", whole}).status, 0);
+  const std::string dump = test::ReadFile(whole);
+  std::string edited = dump;
+  edited.erase(7 + 33 * 100, 1);  // one digit of the 101st data line
+
+  struct Case {
+    const char* fileName;
+    std::string content;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"cut.txt", dump.substr(0, dump.size() / 2),
+       "the file ends at line 994 before the vector table (\"@FFE0\"): it is cut short"},
+      {"edited.txt", edited, "line 102 has 31 digits where the dump has 32: it was edited or cut"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    const std::string path = dir.File(c.fileName);
+    test::WriteFile(path, c.content);
+    const std::string out = dir.File(std::string("from ") + c.fileName);
+    const test::CliRun r = RunCli({"image", "--firmware", path, "--dump", out});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "The file \"" + std::string(c.fileName) +
+                         "\" is not a valid firmware file.\nPlease choose a new firmware file to "
+                         "open.\n(It is neither TI-Text, which ends with \"q\", nor a whole image "
+                         "dump: " +
+                         c.reason + ".)\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
 }
 
 }  // namespace

@@ -58,9 +58,20 @@ TEST(ListPortsCommand, JsonHasOneObjectPerPort) {
   EXPECT_EQ(list[0], (nlohmann::json{{"name", "COM3"},
                                      {"description", "COM3 Norquil USB Wq3 (busy)"},
                                      {"number", 3},
-                                     {"busy", true}}));
+                                     {"busy", true},
+                                     {"denied", false}}));
   EXPECT_EQ(list[2]["name"], "COM2");
   EXPECT_EQ(list[2]["busy"], false);
+  EXPECT_EQ(list[2]["denied"], false);
+
+  // A port this user may not open is told apart from one another program holds.
+  FakePortLister closed;
+  closed.Add("COM5", "COM5 USB Serial Port", 5, PortOpenResult::kDenied);
+  const nlohmann::json denied = nlohmann::json::parse(List(closed, false, true).out);
+  ASSERT_EQ(denied.size(), 1u);
+  EXPECT_EQ(denied[0]["description"], "COM5 USB Serial Port (no permission)");
+  EXPECT_EQ(denied[0]["busy"], true);
+  EXPECT_EQ(denied[0]["denied"], true);
 
   FakePortLister empty;
   EXPECT_EQ(nlohmann::json::parse(List(empty, false, true).out), nlohmann::json::array());

@@ -12,8 +12,9 @@ namespace {
 
 struct PullCase {
   const char* name;
-  const char* status;  // the cable is pulled once this status shows...
-  int64_t afterBytes;  // ...and this many more bytes have reached the device
+  const char* status;    // the cable is pulled once this status shows...
+  int64_t afterBytes;    // ...and this many more bytes have reached the device
+  bool toldHowToFinish;  // the first run's error says to run the update again to finish
 };
 
 void PrintTo(const PullCase& c, std::ostream* os) {
@@ -36,6 +37,14 @@ TEST_P(SensorUpdateResumes, RunningAgainFinishesTheUpdate) {
   ASSERT_TRUE(first.result < 0 || first.settingsFileKept) << c.name;
   ASSERT_TRUE(first.settingsFileKept || std::string(c.name) == "before_the_save");
   ASSERT_TRUE(plug_->unplugged());
+  if (c.toldHowToFinish) {
+    ASSERT_FALSE(ui_->boxes.empty());
+    const std::string& told = ui_->boxes.back().text;
+    EXPECT_NE(told.find("Check the cable, then press Start (or run veskbsl-cli update) again to "
+                        "finish the update."),
+              std::string::npos)
+        << told;
+  }
 
   // The cable is back; the user presses Start again and answers OK to whatever is asked.
   const UpdateOutcome second = Run();
@@ -49,13 +58,13 @@ TEST_P(SensorUpdateResumes, RunningAgainFinishesTheUpdate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Phases, SensorUpdateResumes,
-    ::testing::Values(PullCase{"before_the_save", "Saving settings for this digital sensor...", 0},
-                      PullCase{"during_the_erase", "Erasing firmware memory...", 40},
-                      PullCase{"mid_upload", "Uploading new firmware code...", 30000},
-                      PullCase{"before_the_vectors",
-                               "Restarting the OMB-3 Rain Gauge, please wait...", 0},
-                      PullCase{"during_the_verification", "Checking new firmware...", 0},
-                      PullCase{"during_the_restore", "Restoring settings...", 8}),
+    ::testing::Values(
+        PullCase{"before_the_save", "Saving settings for this digital sensor...", 0, false},
+        PullCase{"during_the_erase", "Erasing firmware memory...", 40, true},
+        PullCase{"mid_upload", "Uploading new firmware code...", 30000, true},
+        PullCase{"before_the_vectors", "Restarting the OMB-3 Rain Gauge, please wait...", 0, true},
+        PullCase{"during_the_verification", "Checking new firmware...", 0, true},
+        PullCase{"during_the_restore", "Restoring settings...", 8, false}),
     [](const ::testing::TestParamInfo<PullCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

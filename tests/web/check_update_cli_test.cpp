@@ -75,18 +75,29 @@ TEST_F(CheckUpdateCli, FailuresHaveTheirOwnExitCodes) {
     EXPECT_EQ(out["error"], -1002);
     EXPECT_FALSE(out.contains("found"));
   }
+  // A refused connection is told in words; the network library's own text goes to the log.
   const std::string gone = UnreachableHost();
   ScopedEnv host("VESKBSL_WEB_HOST", gone.c_str());
-  const CliRun json = cli.Run({"check-update", "--json"});
+  const std::string logPath = dir_.File("web.log");
+  const CliRun json = cli.Run({"check-update", "--json", "--log", logPath});
   EXPECT_EQ(json.status, 1);
   const nlohmann::json out = nlohmann::json::parse(json.out);
   EXPECT_EQ(out["error"], -1001);
-  EXPECT_NE(out["message"].get<std::string>().find("127.0.0.1"), std::string::npos);
+  const std::string reason = out["message"].get<std::string>();
+  EXPECT_EQ(reason.rfind("The web service refused the connection.", 0), 0u) << reason;
 
-  const CliRun text = cli.Run({"check-update"});
+  const CliRun text = cli.Run({"check-update", "--log", logPath});
   EXPECT_EQ(text.status, 1);
-  EXPECT_EQ(text.err.rfind("Error connecting to Norquil's version check service.\n", 0), 0u)
-      << text.err;
+  EXPECT_EQ(text.err,
+            "Error connecting to Norquil's version check service.\nThis feature requires your "
+            "computer to be connected \nto the internet.\n\n\nPlease make a connection to the "
+            "internet and try again.\n\nError: " +
+                reason + "\n(The details are in the log " + logPath + ".)\n");
+
+  const std::string log = ReadFile(logPath);
+  const size_t line = log.find("Version check: GET " + gone + kPath + " failed: ");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_NE(log.find("Version check", line + 1), std::string::npos) << "one line a run: " << log;
 }
 
 }  // namespace

@@ -142,10 +142,11 @@ TEST(FeedbackPost, OnlyAConfirmingAnswerCountsAsSent) {
   EXPECT_EQ(PostFeedback(unconfirmed.Host(), FeedbackFields(SomeEntries())).error, "");
 }
 
-TEST(FeedbackPost, ServiceFailuresCarryTheClientsMessage) {
+TEST(FeedbackPost, ServiceFailuresSayWhatWentWrong) {
   const FeedbackPost unreachable = PostFeedback(UnreachableHost(), FeedbackFields(SomeEntries()));
   EXPECT_EQ(unreachable.code, -1000);
-  EXPECT_NE(unreachable.error.find("127.0.0.1"), std::string::npos) << unreachable.error;
+  EXPECT_NE(unreachable.error.find("refused the connection"), std::string::npos)
+      << unreachable.error;
 
   LocalWebServer broken;
   broken.server().Post(kFeedbackScriptPath,

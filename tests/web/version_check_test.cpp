@@ -102,10 +102,9 @@ TEST(VersionCheck, EachVersionFileGivesItsVersionAndMessage) {
   }
 }
 
-TEST(VersionCheck, UnreachableServiceEndsWithTheClientsOwnMessage) {
+TEST(VersionCheck, UnreachableServiceEndsWithWhatWentWrong) {
   const VersionCheck check = FetchVersionFile(UnreachableHost(), kPath, kCurrent);
   ASSERT_EQ(check.code, -1001);
-  ASSERT_FALSE(check.message.empty());
 
   const std::optional<WebMessage> told = VersionCheckMessage(check, kCurrent, false, kTitle);
   ASSERT_TRUE(told.has_value());
@@ -113,9 +112,8 @@ TEST(VersionCheck, UnreachableServiceEndsWithTheClientsOwnMessage) {
   EXPECT_EQ(told->text,
             "Error connecting to Norquil's version check service.\n"
             "This feature requires your computer to be connected \nto the internet.\n\n\n"
-            "Please make a connection to the internet and try again.\n\nError: " +
-                check.message);
-  EXPECT_NE(check.message.find("127.0.0.1"), std::string::npos) << check.message;
+            "Please make a connection to the internet and try again.\n\nError: The web service "
+            "refused the connection. It may be down for maintenance; please try again later.");
   EXPECT_FALSE(VersionCheckMessage(check, kCurrent, true, kTitle).has_value());
 }
 
@@ -124,7 +122,7 @@ TEST(VersionCheck, ServiceErrorsAndOversizedAnswersAreFailures) {
   service.ServeText("/huge.txt", "327 http://www.norquil.example/" + std::string(70000, 'x'));
   service.Start();
 
-  // A missing file is a failure of the request, with the status in the client's message.
+  // A missing file is a failure of the request, with the status in the message.
   const VersionCheck missing = FetchVersionFile(service.Host(), "/versionfinder/none.txt", 326);
   EXPECT_EQ(missing.code, -1001);
   EXPECT_NE(missing.message.find("404"), std::string::npos) << missing.message;

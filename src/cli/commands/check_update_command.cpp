@@ -5,6 +5,8 @@
 #include <string>
 
 #include "bsl/build_constants.h"
+#include "cli/device_options.h"
+#include "log/vesk_log.h"
 #include "update/updater_state.h"
 #include "web/version_check.h"
 #include "web/web_host.h"
@@ -49,10 +51,12 @@ CLI::App* CheckUpdateCommand::Register(CLI::App& app) {
       "check-update",
       "Ask Norquil's web service whether a newer firmware than the embedded one exists.");
   sub->add_flag("--json", json_, "Print one JSON object instead of text");
+  AddLogOption(*sub, logPath_);
   sub->footer(
       "The service is the one in VESKBSL_WEB_HOST, else the desktop program's \"WebHost\" "
       "setting, else Norquil's own (HTTPS; plain HTTP only for an address starting "
-      "\"http://\").\n"
+      "\"http://\"). A failed request is told in words; the network library's own message "
+      "goes to the log.\n"
       "Exit status: 0 the check worked (newer version or not), 1 the service could not be "
       "reached, 2 its answer could not be read.");
   return sub;
@@ -64,12 +68,17 @@ int CheckUpdateCommand::Run() {
   // digital-sensor build, the instrument kind's in an instrument build).
   UpdaterState build;
   ApplyBuildConfiguration(build);
+  const std::string logPath = LogPathOrDefault(logPath_);
+  VeskLog log(logPath.c_str(), kLogDetail, false);
   const VersionCheck check =
-      FetchVersionFile(ConfiguredWebHost(), build.versionFinderPath, current);
+      FetchVersionFile(ConfiguredWebHost(), build.versionFinderPath, current, WebCall{&log, {}});
   if (json_) {
     PrintJson(check, current);
   } else if (check.code < 0) {
     std::cerr << VersionCheckMessage(check, current, false, kBuildWindowCaption)->text << "\n";
+    if (check.code == kWebUnreachable) {
+      std::cerr << "(The details are in the log " << logPath << ".)\n";
+    }
   } else {
     PrintText(check, current);
   }

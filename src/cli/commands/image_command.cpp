@@ -91,7 +91,9 @@ CLI::App* ImageCommand::Register(CLI::App& app) {
       "image", "Show the firmware image this program writes: the embedded one, or a TI-Text file.");
   sub->add_option("--firmware", firmwarePath_,
                   "Load this TI-Text file instead of the embedded image, as \"Open Firmware "
-                  "File...\" does (name, device type and version come from the file name)")
+                  "File...\" does (name, device type and version come from the file name); a "
+                  "dump written by --dump is read too, and refused when it is cut short or its "
+                  "layout was edited")
       ->type_name("FILE");
   sub->add_option("--dump", dumpPath_,
                   "Write the image as a readable dump (not TI-Text: no blanks, words high byte "
@@ -136,7 +138,19 @@ int ImageCommand::Run() {
 
   if (!firmwarePath_.empty()) {
     const std::string fileName(FileNameOf(firmwarePath_));
-    const int32_t result = BSLLoadTIFile(image, firmwarePath_, nullptr);
+    int32_t result = BSLLoadTIFile(image, firmwarePath_, nullptr);
+    if (result == kImageNotTIText) {
+      // Not TI-Text: it may be a dump that --dump wrote.
+      std::string problem;
+      result = BSLLoadImageDump(image, firmwarePath_, nullptr, problem);
+      if (result == kImageNotTIText && !problem.empty()) {
+        return fail(FirmwareFileErrorText(result, fileName, kBuildWindowCaption) +
+                        "\n(It is neither TI-Text, which ends with \"q\", nor a whole image "
+                        "dump: " +
+                        problem + ".)",
+                    result, kImageExitFileError);
+      }
+    }
     if (result < 0) {
       return fail(WithReason(FirmwareFileErrorText(result, fileName, kBuildWindowCaption), result),
                   result, kImageExitFileError);

@@ -22,7 +22,8 @@ CLI::App* ListPortsCommand::Register(CLI::App& app) {
                 "Also probe ports 1 to 16 directly (COM1 to COM16 on Windows, /dev/ttyS0 to "
                 "/dev/ttyS15 elsewhere) when the system's device list missed them");
   sub->add_flag("--json", json_,
-                "Print a JSON array with one object per port: name, description, number, busy");
+                "Print a JSON array with one object per port: name, description, number, busy, "
+                "denied (busy because this user may not open the port: \"(no permission)\")");
   sub->footer(
       "Exit status: 0 the list was built (it may be empty: \"No Comm Ports Found\"); 1 the "
       "system's list of ports could not be read and no probe found a port; 100 and above: the "
@@ -56,7 +57,8 @@ int ListPorts(SystemPortLister& system, bool all, bool json, std::ostream& out, 
       list.push_back({{"name", entry.name},
                       {"description", entry.description},
                       {"number", entry.number},
-                      {"busy", entry.busy}});
+                      {"busy", entry.busy},
+                      {"denied", entry.denied}});
     }
     out << list.dump(2) << "\n";
     return 0;
