@@ -54,7 +54,8 @@ void CheckForNewerVersionWin32(const VersionCheckRequest& request) {
   HWND owner = static_cast<HWND>(request.window);
   const std::string host = Win32WebHost();
   const VersionCheck check = WhileServingMessages(owner, [&] {
-    return FetchVersionFile(host, request.versionFinderPath, request.updaterFirmwareVersion);
+    return FetchVersionFile(host, request.versionFinderPath, request.updaterFirmwareVersion,
+                            WebCall{request.log, {}});
   });
   const std::optional<WebMessage> message =
       VersionCheckMessage(check, request.updaterFirmwareVersion, request.quiet, request.title);

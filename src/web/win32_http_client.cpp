@@ -5,6 +5,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,8 +17,6 @@
 namespace vesk {
 namespace {
 
-constexpr int kConnectTimeoutMs = 15000;
-constexpr int kStallMs = 60000;
 constexpr DWORD kMaxRedirects = 5;
 // Uploads go out in pieces of this size, each followed by a progress report.
 constexpr size_t kUploadPiece = 64 * 1024;
@@ -129,9 +128,34 @@ std::string ErrorText(DWORD error, const std::string& host, int port, const Secu
   return text + " (WinHTTP error " + std::to_string(error) + ")";
 }
 
-HttpAnswer Failed(std::string error) {
+// What kind of failure WinHTTP's error `error` is, for the words the person reads.
+HttpFailure FailureOf(DWORD error) {
+  switch (error) {
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return HttpFailure::kRefused;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return HttpFailure::kNoHost;
+    case ERROR_WINHTTP_TIMEOUT:
+      return HttpFailure::kTimedOut;
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return HttpFailure::kBrokenOff;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return HttpFailure::kSecurity;
+    default:
+      return HttpFailure::kOther;
+  }
+}
+
+HttpAnswer Failed(std::string error, HttpFailure failure = HttpFailure::kOther, int status = 0) {
   HttpAnswer answer;
   answer.error = std::move(error);
+  answer.failure = failure;
+  answer.status = status;
   return answer;
 }
 
@@ -143,7 +167,7 @@ struct Outgoing {
 };
 
 HttpAnswer Perform(const std::string& url, const Outgoing& outgoing, size_t maxAnswerBytes,
-                   const HttpProgress& progress) {
+                   const HttpProgress& progress, const HttpTimeouts& timeouts) {
   const std::wstring wideUrl = WideFromUtf8(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
@@ -171,7 +195,9 @@ HttpAnswer Perform(const std::string& url, const Outgoing& outgoing, size_t maxA
   if (!session) {
     return Failed("The HTTP client could not be started.");
   }
-  WinHttpSetTimeouts(session.get(), kConnectTimeoutMs, kConnectTimeoutMs, kStallMs, kStallMs);
+  const int connectMs = static_cast<int>(timeouts.connect.count());
+  const int stallMs = static_cast<int>(std::chrono::milliseconds(timeouts.stall).count());
+  WinHttpSetTimeouts(session.get(), connectMs, connectMs, stallMs, stallMs);
   // A check that started over HTTPS must not be redirected to plain HTTP, where anyone on the
   // way could change the answer.
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
@@ -182,7 +208,7 @@ HttpAnswer Perform(const std::string& url, const Outgoing& outgoing, size_t maxA
 
   SecureFailure secureFailure;
   const auto fail = [&](DWORD error) {
-    return Failed(ErrorText(error, hostText, port, secureFailure));
+    return Failed(ErrorText(error, hostText, port, secureFailure), FailureOf(error));
   };
   Internet connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
   if (!connection) {
@@ -207,7 +233,7 @@ HttpAnswer Perform(const std::string& url, const Outgoing& outgoing, size_t maxA
   const int64_t total = static_cast<int64_t>(outgoing.body.size());
   const auto report = [&](int64_t sent) { return !progress || progress(total, sent); };
   const auto stopped = [] {
-    HttpAnswer answer = Failed(kHttpStoppedText);
+    HttpAnswer answer = Failed(kHttpStoppedText, HttpFailure::kStopped);
     answer.aborted = true;
     return answer;
   };
@@ -242,13 +268,15 @@ HttpAnswer Perform(const std::string& url, const Outgoing& outgoing, size_t maxA
     return fail(GetLastError());
   }
   if (status >= 400) {
-    return Failed("The requested URL returned error: " + std::to_string(status));
+    return Failed("The requested URL returned error: " + std::to_string(status),
+                  HttpFailure::kHttpStatus, static_cast<int>(status));
   }
   // WinHTTP follows the redirects it may; one it may not (HTTPS down to HTTP, one too many)
   // arrives here as the answer, which is not the file asked for.
   if (status >= 300) {
     return Failed("A redirect of " + hostText + " port " + std::to_string(port) +
-                  " was not followed (HTTP status " + std::to_string(status) + ")");
+                      " was not followed (HTTP status " + std::to_string(status) + ")",
+                  HttpFailure::kOther, static_cast<int>(status));
   }
 
   HttpAnswer answer;
@@ -262,6 +290,8 @@ HttpAnswer Perform(const std::string& url, const Outgoing& outgoing, size_t maxA
     }
     if (answer.body.size() + available > maxAnswerBytes) {
       answer.tooLarge = true;
+      answer.failure = HttpFailure::kTooLarge;
+      answer.status = static_cast<int>(status);
       answer.error = "The answer is larger than " + std::to_string(maxAnswerBytes) + " bytes.";
       answer.body.clear();
       return answer;
@@ -278,6 +308,7 @@ HttpAnswer Perform(const std::string& url, const Outgoing& outgoing, size_t maxA
     }
   }
   answer.ok = true;
+  answer.status = static_cast<int>(status);
   return answer;
 }
 
@@ -318,12 +349,14 @@ std::string MakeBoundary(const std::vector<MultipartPart>& parts) {
 
 }  // namespace
 
-HttpAnswer HttpGet(const std::string& url, size_t maxAnswerBytes, const HttpProgress& progress) {
-  return Perform(url, Outgoing{}, maxAnswerBytes, progress);
+HttpAnswer HttpGet(const std::string& url, size_t maxAnswerBytes, const HttpProgress& progress,
+                   const HttpTimeouts& timeouts) {
+  return Perform(url, Outgoing{}, maxAnswerBytes, progress, timeouts);
 }
 
 HttpAnswer HttpPostMultipart(const std::string& url, const std::vector<MultipartPart>& parts,
-                             size_t maxAnswerBytes, const HttpProgress& progress) {
+                             size_t maxAnswerBytes, const HttpProgress& progress,
+                             const HttpTimeouts& timeouts) {
   Outgoing outgoing;
   outgoing.method = L"POST";
   const std::string boundary = MakeBoundary(parts);
@@ -338,7 +371,7 @@ HttpAnswer HttpPostMultipart(const std::string& url, const std::vector<Multipart
     outgoing.body += "\r\n\r\n" + part.data + "\r\n";
   }
   outgoing.body += "--" + boundary + "--\r\n";
-  return Perform(url, outgoing, maxAnswerBytes, progress);
+  return Perform(url, outgoing, maxAnswerBytes, progress, timeouts);
 }
 
 }  // namespace vesk

@@ -216,8 +216,9 @@ uint32_t TfrmWeb::FindNewerVersion(uint32_t currentVersion, const std::string& p
     return 0;
   }
   const std::string host = WebHost();
-  const VersionCheck check =
-      RunOffGuiThread([&] { return FetchVersionFile(host, path, currentVersion); });
+  const VersionCheck check = RunOffGuiThread([&] {
+    return FetchVersionFile(host, path, currentVersion, WebCall{log_, {}});
+  });
   const std::optional<WebMessage> message =
       VersionCheckMessage(check, currentVersion, quiet, title);
   if (check.code < 0) {
@@ -237,7 +238,9 @@ uint32_t TfrmWeb::FindNewerVersion(uint32_t currentVersion, const std::string& p
 
 void TfrmWeb::OpenFeedback() {
   const std::string host = WebHost();
-  const FeedbackServiceCheck check = RunOffGuiThread([&] { return CheckFeedbackService(host); });
+  const FeedbackServiceCheck check = RunOffGuiThread([&] {
+    return CheckFeedbackService(host, WebCall{log_, {}});
+  });
   if (!check.ok) {
     showMessage(FeedbackServiceErrorMessage(host, check.error));
     return;
@@ -430,7 +433,7 @@ int32_t TfrmWeb::SendFeedback() {
     return true;
   };
   const FeedbackPost post = RunOffGuiThread([&] {
-    FeedbackPost result = PostFeedback(host, parts, progress);
+    FeedbackPost result = PostFeedback(host, parts, progress, WebCall{log_, {}});
     QMetaObject::invokeMethod(
         this, [this] { HTTPWorkEnd(); }, Qt::QueuedConnection);
     return result;

@@ -44,6 +44,8 @@ struct WEB_FORM_INFO_TYPE {
   std::string installFolder;  // first folder of the file dialog
 };
 
+class VeskLog;
+
 class TfrmWeb : public QDialog {
   Q_OBJECT
 
@@ -76,6 +78,8 @@ class TfrmWeb : public QDialog {
   QString RespondViaText() const;
   // The web service this window talks to.
   static std::string WebHost();
+  // Where the web requests write what went wrong in the client's own words; may be null.
+  void SetLog(VeskLog* log) { log_ = log; }
 
   // The handlers of the window's controls.
   void cbFeedbackTypeChange();
@@ -109,6 +113,8 @@ class TfrmWeb : public QDialog {
   void reject() override;                        // Escape closes the window too
 
  private:
+  VeskLog* log_ = nullptr;
+
   void BuildControls();
   void FormShow();
   void FormClose();

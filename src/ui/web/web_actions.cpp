@@ -21,6 +21,7 @@ void CheckForNewerVersion(TfrmWeb& web, bool userInitiated, uint32_t updaterFirm
 }
 
 void SendFeedbacktoNorquil(TfrmWeb& web, VeskLog* log, const FeedbackLaunch& launch) {
+  web.SetLog(log);
   WEB_FORM_INFO_TYPE info;
   info.programName = launch.windowCaption;
   info.softwareVersion = launch.softwareVersion;

@@ -71,9 +71,10 @@ MainWindowOptions MakeMainWindowOptions(std::vector<std::string> arguments) {
   options.runUpdate = MakeUpdateRunner();
   // The feedback window carries the version check too; it is made once, as the main window's child.
   options.checkVersion = [](const VersionCheckRequest& request) {
-    CheckForNewerVersion(WebWindowOf(static_cast<QWidget*>(request.window)), !request.quiet,
-                         request.updaterFirmwareVersion, request.versionFinderPath,
-                         request.productName);
+    TfrmWeb& web = WebWindowOf(static_cast<QWidget*>(request.window));
+    web.SetLog(request.log);
+    CheckForNewerVersion(web, !request.quiet, request.updaterFirmwareVersion,
+                         request.versionFinderPath, request.productName);
   };
   options.sendFeedback = [](const FeedbackRequest& request) {
     SendFeedbacktoNorquil(
