@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   ServerOptions options;
   bool dumpState = false;
   std::string stateFile;
+  std::string transcriptFile;
   uint64_t silentAfter = 0;
   app.add_option("--device", device, deviceHelp)->required();
   app.add_option("--link", options.linkPath,
@@ -100,6 +101,10 @@ int main(int argc, char** argv) {
                  "the simulator stops (also on SIGTERM or SIGINT), so a restarted simulator "
                  "powers up as after a power cut (boot-loader devices and instruments; an "
                  "instrument's settings are not kept)");
+  app.add_option("--transcript", transcriptFile,
+                 "Write every byte that crossed the line to FILE when the simulator stops, in "
+                 "order: a line per run of one direction, \"> \" from the host and \"< \" from "
+                 "the device, escaped as C text");
   for (auto& family : families) {
     family->AddOptions(app);
   }
@@ -134,6 +139,9 @@ int main(int argc, char** argv) {
     if (!stateFile.empty()) {
       SaveTo(stateFile,
              server.WithModel<DeviceModel>([](DeviceModel& m) { return m.SavedState(); }));
+    }
+    if (!transcriptFile.empty()) {
+      SaveTo(transcriptFile, server.Transcript());
     }
     std::cout << "veskbsl-sim: stopped" << std::endl;
     if (dumpState) {
