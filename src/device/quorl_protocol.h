@@ -36,6 +36,15 @@ inline constexpr int kModeSet = 1;
 inline constexpr int kAdcSet30 = 1;  // "-adc30"
 inline constexpr int kAdcSet15 = 2;  // "-adc15"
 
+// What confirms a set command: "OK", or on old firmware also its prompt alone.
+enum class SetConfirm { kOk, kOkOrOldPrompt };
+// What a refusal (-34) of a set command means: itself, or for a text setting -12.
+enum class SetRefusal { kRefused, kTextRefused };
+
+// A row of the settings table (device/setting_rows.h) and the value it reads or writes.
+struct SettingRow;
+struct SettingValue;
+
 // Packets of the radio wake sequence, and their spacing.
 inline constexpr int kWakePackets = 909;
 inline constexpr uint32_t kWakeSpacingMs = 55;
@@ -178,16 +187,37 @@ class QUORL_Protocol : public VeskSerial {
     uint32_t ms = 0;
     bool Has(const char* text) const;
   };
-  enum class Confirm { kOk, kOkOrOldPrompt };
-  enum class Refusal { kRefused, kTextRefused };
+  using Confirm = SetConfirm;
+  using Refusal = SetRefusal;
 
-  int Ask(Exchange& ex, const char* command, char prompt = '>', uint32_t timeoutMs = 1500);
+  // How long a settings command waits for its answer.
+  static constexpr uint32_t kSettingTimeoutMs = 1500;
+  int Ask(Exchange& ex, const char* command, char prompt = '>',
+          uint32_t timeoutMs = kSettingTimeoutMs);
   int AskFormatted(Exchange& ex, char prompt, uint32_t timeoutMs, const char* format, ...)
       __attribute__((format(printf, 5, 6)));
   // Sends a set command (prompt '>', 1500 ms): 1 when the answer confirms, -30 when it does
   // not, or the exchange's failure (-34 becomes -12 for text settings).
   int SendSetting(Exchange& ex, Confirm confirm, Refusal refusal, const char* format, ...)
       __attribute__((format(printf, 5, 6)));
+  // Reads (kModeGet) or writes (kModeSet) the setting of a row of the settings table, with its
+  // log lines; -1 when this device does not hold it, -10 without a value.
+  int SettingCommand(const SettingRow& row, SettingValue value, int mode);
+  int GetSetting(const SettingRow& row, SettingValue value, Exchange& ex);
+  int SetSetting(const SettingRow& row, SettingValue value, Exchange& ex);
+  // A list of five numbers, one a port: the port depths or the ports' sensors.
+  struct PortList {
+    const char* command;  // the log's name for it
+    const char* word;     // "get -WORD", "set -WORD A B C D E"
+    uint32_t capability;  // the capability:: bit of the kinds that have it
+    uint8_t unknown;      // what a get fills in on a kind without it
+    const char* plural;   // "depths": "set depths to ...", ": depths are ..."
+    const char* what;     // "port depths": "only found 3 of 5 port depths"
+  };
+  int PortListCommand(const PortList& list, Ports* ports, int mode);
+  // The latitude or longitude: a number with 5 decimals, 0 to clear it.
+  int PositionCommand(const char* command, const char* word, const char* what, double* value,
+                      int mode);
   // Exchange times as the log lines' %d takes them.
   static int Ms(uint32_t ms) { return static_cast<int>(ms); }
   void LogDetail(const char* format, ...) __attribute__((format(printf, 2, 3)));

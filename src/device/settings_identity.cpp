@@ -5,6 +5,7 @@
 #include "device/answer_parsing.h"
 #include "device/protocol_codes.h"
 #include "device/quorl_protocol.h"
+#include "device/setting_rows.h"
 #include "serial/timing.h"
 #include "text/c_numbers.h"
 
@@ -58,34 +59,7 @@ int QUORL_Protocol::NameCommand(FixedText<9>* name, int mode) {
 }
 
 int QUORL_Protocol::DeviceIDCommand(FixedText<9>* deviceid, int mode) {
-  if (deviceid == nullptr) {
-    return proto::kMissingArgument;
-  }
-  if (!Can(capability::kLoggerIdentity)) {
-    return proto::kNotSupported;
-  }
-  Exchange ex(32);
-  int rc;
-  if (mode == kModeSet) {
-    rc = SendSetting(ex, Confirm::kOk, Refusal::kTextRefused, "set -devid %s\r", deviceid->data());
-    if (rc > 0) {
-      LogDetail("DeviceIDCommand set DeviceID to \"%s\" (%d ms)", deviceid->data(), Ms(ex.ms));
-    }
-  } else {
-    rc = Ask(ex, "get -devid\r");
-    if (rc > 0) {
-      const TextRead read = ReadText(ex.answer, 8);
-      rc = read.code;
-      if (rc > 0) {
-        CopyTruncated(*deviceid, read.text);
-        LogDetail("DeviceIDCommand found DeviceID \"%s\" (%d ms)", deviceid->data(), Ms(ex.ms));
-      }
-    }
-  }
-  if (rc < 0) {
-    LogFailure("DeviceIDCommand failed with error %d (%d ms)", rc, Ms(ex.ms));
-  }
-  return rc;
+  return SettingCommand(SettingRowOf("devid"), TextValue(deviceid), mode);
 }
 
 int QUORL_Protocol::SNCommand(FixedText<16>* sn, int mode) {
@@ -125,150 +99,36 @@ int QUORL_Protocol::SNCommand(FixedText<16>* sn, int mode) {
 }
 
 int QUORL_Protocol::SiteCommand(FixedText<32>* site, int mode) {
-  if (site == nullptr) {
-    return proto::kMissingArgument;
-  }
-  if (!Can(capability::kLoggerIdentity)) {
-    return proto::kNotSupported;
-  }
-  Exchange ex(32);
-  int rc;
-  if (mode == kModeSet) {
-    rc = SendSetting(ex, Confirm::kOk, Refusal::kTextRefused, "set -site %s\r", site->data());
-    if (rc > 0) {
-      LogDetail("SiteCommand set site to \"%s\" (%d ms)", site->data(), Ms(ex.ms));
-    }
-  } else {
-    rc = Ask(ex, "get -site\r");
-    if (rc > 0) {
-      const TextRead read = ReadText(ex.answer, 25);
-      rc = read.code;
-      if (rc > 0) {
-        CopyTruncated(*site, read.text);
-        LogDetail("SiteCommand found site name \"%s\" (%d ms)", site->data(), Ms(ex.ms));
-      }
-    }
-  }
-  if (rc < 0) {
-    LogFailure("SiteCommand failed with error %d (%d ms)", rc, Ms(ex.ms));
-  }
-  return rc;
+  return SettingCommand(SettingRowOf("site"), TextValue(site), mode);
 }
 
 int QUORL_Protocol::ReportCommand(int32_t* report, int mode) {
-  if (report == nullptr) {
-    return proto::kMissingArgument;
-  }
-  if (!Can(capability::kLoggerIdentity)) {
-    return proto::kNotSupported;
-  }
-  Exchange ex(32);
-  int rc;
-  if (mode == kModeSet) {
-    rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -report %d\r", *report);
-    if (rc > 0) {
-      LogDetail("ReportCommand set report mode to %d (%d ms)", *report, Ms(ex.ms));
-    }
-  } else {
-    rc = Ask(ex, "get -report\r");
-    if (rc > 0) {
-      if (const auto value = ReadInt(ex.answer)) {
-        *report = *value;
-        LogDetail("ReportCommand found device report mode %d (%d ms)", *report, Ms(ex.ms));
-        rc = proto::kOk;
-      } else {
-        LogDetail("ReportCommand could not find device report mode (%d ms)", Ms(ex.ms));
-        rc = proto::kBadAnswer;
-      }
-    }
-  }
-  if (rc < 0) {
-    LogFailure("ReportCommand failed with error %d (%d ms)", rc, Ms(ex.ms));
-  }
-  return rc;
+  return SettingCommand(SettingRowOf("report"), NumberValue(report), mode);
 }
 
 int QUORL_Protocol::TimeZoneCommand(int32_t* timezone, int mode) {
-  if (timezone == nullptr) {
-    return proto::kMissingArgument;
+  if (timezone != nullptr && mode == kModeSet && *timezone == kTimeZoneOfHost &&
+      Can(capability::kLoggerIdentity)) {
+    const std::optional<std::time_t> now = clock_->Now();
+    const int32_t offset = now ? LocalTimeOffset(*now) : LocalTimeOffset();
+    *timezone = offset / kSecondsPerQuarterHour;
   }
-  if (!Can(capability::kLoggerIdentity)) {
-    return proto::kNotSupported;
-  }
-  Exchange ex(32);
-  int rc;
-  if (mode == kModeSet) {
-    if (*timezone == kTimeZoneOfHost) {
-      const std::optional<std::time_t> now = clock_->Now();
-      const int32_t offset = now ? LocalTimeOffset(*now) : LocalTimeOffset();
-      *timezone = offset / kSecondsPerQuarterHour;
-    }
-    rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -tz %d\r", *timezone);
-    if (rc > 0) {
-      LogDetail("TimeZoneCommand set time zone to %d (%d ms)", *timezone, Ms(ex.ms));
-    }
-  } else {
-    rc = Ask(ex, "get -tz\r");
-    if (rc > 0) {
-      if (const auto value = ReadInt(ex.answer)) {
-        *timezone = *value;
-        LogDetail("TimeZoneCommand found device time zone %d (%d ms)", *timezone, Ms(ex.ms));
-        rc = proto::kOk;
-      } else {
-        LogDetail("TimeZoneCommand could not find device time zone (%d ms)", Ms(ex.ms));
-        rc = proto::kBadAnswer;
-      }
-    }
-  }
-  if (rc < 0) {
-    LogFailure("TimeZoneCommand failed with error %d (%d ms)", rc, Ms(ex.ms));
-  }
-  return rc;
+  return SettingCommand(SettingRowOf("tz"), NumberValue(timezone), mode);
 }
 
 int QUORL_Protocol::DepthCommand(Ports* depth, int mode) {
-  if (depth == nullptr) {
-    return proto::kMissingArgument;
-  }
-  if (!Can(capability::kLoggerIdentity)) {
-    if (mode != kModeSet) {
-      depth->fill(kUnknownDepth);
-    }
-    return proto::kNotSupported;
-  }
-  Exchange ex(32);
-  int rc;
-  const Ports& d = *depth;
-  if (mode == kModeSet) {
-    rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -depth %d %d %d %d %d\r", d[0], d[1],
-                     d[2], d[3], d[4]);
-    if (rc > 0) {
-      LogDetail("DepthCommand set depths to %d %d %d %d %d (%d ms)", d[0], d[1], d[2], d[3], d[4],
-                Ms(ex.ms));
-    }
-  } else {
-    rc = Ask(ex, "get -depth\r");
-    if (rc > 0) {
-      const FiveInts read = ReadFiveInts(ex.answer);
-      if (read.count == 5) {
-        *depth = read.values;
-        LogDetail("DepthCommand: depths are %d %d %d %d %d (%d ms)", d[0], d[1], d[2], d[3], d[4],
-                  Ms(ex.ms));
-        rc = proto::kOk;
-      } else {
-        LogDetail("DepthCommand only found %d of %d port depths (%d ms)", read.count, 5, Ms(ex.ms));
-        rc = proto::kBadAnswer;
-      }
-    }
-  }
-  if (rc < 0) {
-    LogFailure("DepthCommand failed with error %d (%d ms)", rc, Ms(ex.ms));
-  }
-  return rc;
+  return PortListCommand(PortList{"DepthCommand", "depth", capability::kLoggerIdentity,
+                                  kUnknownDepth, "depths", "port depths"},
+                         depth, mode);
 }
 
 int QUORL_Protocol::LatitudeCommand(double* lat, int mode) {
-  if (lat == nullptr) {
+  return PositionCommand("LatitudeCommand", "lat", "latitude", lat, mode);
+}
+
+int QUORL_Protocol::PositionCommand(const char* command, const char* word, const char* what,
+                                    double* value, int mode) {
+  if (value == nullptr) {
     return proto::kMissingArgument;
   }
   if (!Can(capability::kPosition)) {
@@ -277,78 +137,40 @@ int QUORL_Protocol::LatitudeCommand(double* lat, int mode) {
   Exchange ex(32);
   int rc;
   if (mode == kModeSet) {
-    if (!std::isfinite(*lat)) {
+    if (!std::isfinite(*value)) {
       rc = proto::kOutOfRange;  // "nan" or "inf" is no position a device can hold; send nothing
-    } else if (*lat == 0) {
-      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -lat \r");  // clears it
+    } else if (*value == 0) {
+      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -%s \r", word);  // clears it
     } else {
-      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -lat %s\r",
-                       FormatFixed(*lat, 5, true).c_str());
+      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -%s %s\r", word,
+                       FormatFixed(*value, 5, true).c_str());
     }
     if (rc > 0) {
-      LogDetail("LatitudeCommand set latitude to %s (%d ms)", FormatFixed(*lat, 5, true).c_str(),
+      LogDetail("%s set %s to %s (%d ms)", command, what, FormatFixed(*value, 5, true).c_str(),
                 Ms(ex.ms));
     }
   } else {
-    rc = Ask(ex, "get -lat\r");
+    rc = AskFormatted(ex, '>', kSettingTimeoutMs, "get -%s\r", word);
     if (rc > 0) {
-      if (const auto value = ReadDouble(ex.answer)) {
-        *lat = *value;
-        LogDetail("LatitudeCommand found device latitude %s (%d ms)",
-                  FormatFixed(*lat, 5, true).c_str(), Ms(ex.ms));
+      if (const auto read = ReadDouble(ex.answer)) {
+        *value = *read;
+        LogDetail("%s found device %s %s (%d ms)", command, what,
+                  FormatFixed(*value, 5, true).c_str(), Ms(ex.ms));
         rc = proto::kOk;
       } else {
-        LogDetail("LatitudeCommand could not find device latitude (%d ms)", Ms(ex.ms));
+        LogDetail("%s could not find device %s (%d ms)", command, what, Ms(ex.ms));
         rc = proto::kEmptyAnswer;
       }
     }
   }
   if (rc < 0) {
-    LogFailure("LatitudeCommand failed with error %d (%d ms)", rc, Ms(ex.ms));
+    LogFailure("%s failed with error %d (%d ms)", command, rc, Ms(ex.ms));
   }
   return rc;
 }
 
 int QUORL_Protocol::LongitudeCommand(double* lon, int mode) {
-  if (lon == nullptr) {
-    return proto::kMissingArgument;
-  }
-  if (!Can(capability::kPosition)) {
-    return proto::kNotSupported;
-  }
-  Exchange ex(32);
-  int rc;
-  if (mode == kModeSet) {
-    if (!std::isfinite(*lon)) {
-      rc = proto::kOutOfRange;  // "nan" or "inf" is no position a device can hold; send nothing
-    } else if (*lon == 0) {
-      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -long \r");  // clears it
-    } else {
-      rc = SendSetting(ex, Confirm::kOk, Refusal::kRefused, "set -long %s\r",
-                       FormatFixed(*lon, 5, true).c_str());
-    }
-    if (rc > 0) {
-      LogDetail("LongitudeCommand set longitude to %s (%d ms)", FormatFixed(*lon, 5, true).c_str(),
-                Ms(ex.ms));
-    }
-  } else {
-    rc = Ask(ex, "get -long\r");
-    if (rc > 0) {
-      if (const auto value = ReadDouble(ex.answer)) {
-        *lon = *value;
-        LogDetail("LongitudeCommand found device longitude %s (%d ms)",
-                  FormatFixed(*lon, 5, true).c_str(), Ms(ex.ms));
-        rc = proto::kOk;
-      } else {
-        LogDetail("LongitudeCommand could not find device longitude (%d ms)", Ms(ex.ms));
-        rc = proto::kEmptyAnswer;
-      }
-    }
-  }
-  if (rc < 0) {
-    LogFailure("LongitudeCommand failed with error %d (%d ms)", rc, Ms(ex.ms));
-  }
-  return rc;
+  return PositionCommand("LongitudeCommand", "long", "longitude", lon, mode);
 }
 
 }  // namespace vesk
