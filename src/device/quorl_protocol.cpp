@@ -15,6 +15,14 @@
 namespace vesk {
 namespace {
 
+// A command as the log shows it: a set command without its value, which may be a password.
+std::string CommandAsLogged(std::string_view command) {
+  if (command.starts_with("set -")) {
+    return std::string(command.substr(0, command.find(' ', 5)));
+  }
+  return std::string(command);
+}
+
 constexpr uint32_t kMaxRetries = 12;
 constexpr uint32_t kDefaultSerialRetries = 3;
 constexpr uint32_t kDefaultRadioRetries = 5;
@@ -181,7 +189,7 @@ int QUORL_Protocol::DeviceCommand(std::string_view command, char prompt, uint32_
     answer[copied] = '\0';
     *answerLength = copied;
     if (copied < received) {
-      const std::string shown(command);
+      const std::string shown = CommandAsLogged(command);
       LogWrite(log, kLogDetail, tag, "DeviceCommand got %d more bytes than expected (%s)",
                static_cast<int>(received - copied), shown.c_str());
     }

@@ -19,6 +19,12 @@ void CopyInto(std::span<char> field, std::string_view text) {
   std::copy_n(text.begin(), count, field.begin());
 }
 
+// What the log shows of a value: a password or key never leaves the program in a log, which the
+// feedback form may send to the maker.
+std::string_view Shown(const SettingRow& row, std::string_view text) {
+  return row.secret ? std::string_view("********") : text;
+}
+
 const char* AnswerAt(const SettingRow& row, const char* answer) {
   return row.start == AnswerStart::kAfterFirstCR ? AfterFirstCR(answer) : answer;
 }
@@ -63,7 +69,9 @@ int QUORL_Protocol::SetSetting(const SettingRow& row, SettingValue value, Exchan
   const int rc =
       SendSetting(ex, row.confirm, row.refusal, "set -%s %.*s\r", row.word, length, text.data());
   if (rc > 0) {
-    LogDetail("%s %s \"%.*s\" (%d ms)", row.command, row.setWhat, length, text.data(), Ms(ex.ms));
+    const std::string_view shown = Shown(row, text);
+    LogDetail("%s %s \"%.*s\" (%d ms)", row.command, row.setWhat, static_cast<int>(shown.size()),
+              shown.data(), Ms(ex.ms));
   }
   return rc;
 }
@@ -94,7 +102,7 @@ int QUORL_Protocol::GetSetting(const SettingRow& row, SettingValue value, Exchan
     return read.code;
   }
   CopyInto(value.text, read.text);
-  const std::string_view shown = FieldText(value.text);
+  const std::string_view shown = Shown(row, FieldText(value.text));
   if (*asFormer != '\0') {
     LogDetail("%s %s (as %s) \"%.*s\" (%d ms)", row.command, row.foundWhat, asFormer,
               static_cast<int>(shown.size()), shown.data(), Ms(ex.ms));

@@ -84,6 +84,16 @@ TEST_F(DeviceCommandAttempts, LongAnswerIsCutToTheBufferButCountedWhole) {
   EXPECT_TRUE(Logged("DeviceCommand got 12 more bytes than expected (get -site\r)"));
 }
 
+TEST_F(DeviceCommandAttempts, LongAnswerToASetIsLoggedWithoutTheValueSent) {
+  ServePreset("rvan");
+  ASSERT_EQ(Connect(), proto::kOk);
+  char answer[2];
+  size_t length = sizeof answer;
+  EXPECT_GT(protocol.DeviceCommand("set -passwd s3cret\r", '>', 1500, answer, &length, nullptr), 0);
+  EXPECT_TRUE(Logged("more bytes than expected (set -passwd)"));
+  EXPECT_FALSE(Logged("s3cret"));
+}
+
 class RecordingHooks final : public ProtocolHooks {
  public:
   void EchoHook(std::string_view text) override { echoed.emplace_back(text); }

@@ -285,7 +285,36 @@ TEST_F(SettingsCommands, AuthKeyFallsBackToTheFormerName) {
   ASSERT_EQ(protocol.TraitCommand(&protocol.info.trait, kModeGet), proto::kOk);
   EXPECT_EQ(protocol.AuthKeyCommand(&protocol.info.authkey, kModeGet), proto::kOk);
   EXPECT_EQ(TextOf(protocol.info.authkey), "0123456789ABCDEF0123456789ABCDEF");
-  EXPECT_TRUE(Logged("AuthKeyCommand found authkey (as teakey)"));
+  EXPECT_TRUE(Logged("AuthKeyCommand found authkey (as teakey) \"********\""));
+  EXPECT_FALSE(Logged("0123456789ABCDEF"));
+}
+
+// The log's tail goes out with the feedback form: a cellular logger's password and key, read
+// as a backup reads them and written as a restore writes them, show as ******** there.
+TEST_F(SettingsCommands, PasswordAndKeyNeverReachTheLog) {
+  ServePreset("rvan");
+  ASSERT_EQ(Connect(), proto::kOk);
+  ASSERT_EQ(protocol.TraitCommand(&protocol.info.trait, kModeGet), proto::kOk);
+  DeviceInfo record = protocol.info;
+  uint32_t mask = ~0u;
+  protocol.DeviceSettings(&record, &mask, kModeGet);
+  ASSERT_NE(mask & setting::kApnPassword, 0u);
+  ASSERT_NE(mask & setting::kAuthKey, 0u);
+  EXPECT_EQ(TextOf(record.passwd), "s3cret");
+  CopyTruncated(record.passwd, "n3w-pa55");
+  CopyTruncated(record.authkey, "FEDCBA9876543210FEDCBA9876543210");
+  mask = setting::kApnPassword | setting::kAuthKey | setting::kApn;
+  protocol.DeviceSettings(&record, &mask, kModeSet);
+  EXPECT_EQ(Store().at("passwd"), "n3w-pa55");
+
+  for (const char* secret : {"s3cret", "0123456789ABCDEF", "n3w-pa55", "FEDCBA9876543210"}) {
+    EXPECT_FALSE(Logged(secret)) << secret;
+  }
+  EXPECT_TRUE(Logged("APNPasswdCommand found APN password \"********\""));
+  EXPECT_TRUE(Logged("APNPasswdCommand set APN password to \"********\""));
+  EXPECT_TRUE(Logged("AuthKeyCommand found authkey \"********\""));
+  EXPECT_TRUE(Logged("AuthKeyCommand set authkey to \"********\""));
+  EXPECT_TRUE(Logged("APNCommand set APN to \"internet.example\""));  // not a secret
 }
 
 TEST_F(SettingsCommands, RadioThatIsNotFittedIsReportedAsSuch) {
