@@ -2,7 +2,7 @@
 
 #include "bsl/bsl_host.h"
 #include "bsl/image_fit.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 #include "serial/timing.h"
 #include "update/update_messages.h"
 #include "update/update_procedures.h"

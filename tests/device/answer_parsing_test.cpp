@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "device/answer_parsing.h"
-#include "device/device_name.h"
-#include "device/protocol_codes.h"
-#include "device/protocol_device_type.h"
+#include "device/channel/answer_parsing.h"
+#include "device/channel/device_name.h"
+#include "device/channel/protocol_codes.h"
+#include "device/record/protocol_device_type.h"
 
 namespace vesk {
 namespace {

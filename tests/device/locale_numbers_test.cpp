@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "device/answer_parsing.h"
-#include "device/sdi12_answers.h"
-#include "device/settings_file.h"
+#include "device/channel/answer_parsing.h"
+#include "device/sdi12/sdi12_answers.h"
+#include "device/settings_file/settings_file.h"
 #include "support/comma_locale.h"
 #include "text/c_numbers.h"
 

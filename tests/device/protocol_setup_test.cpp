@@ -2,11 +2,11 @@
 // settings a device record promises.
 #include <gtest/gtest.h>
 
-#include "device/answer_parsing.h"
-#include "device/protocol_codes.h"
-#include "device/protocol_device_type.h"
-#include "device/quorl_protocol.h"
-#include "device/settings_support.h"
+#include "device/channel/answer_parsing.h"
+#include "device/channel/protocol_codes.h"
+#include "device/channel/quorl_protocol.h"
+#include "device/record/protocol_device_type.h"
+#include "device/record/settings_support.h"
 #include "serial/posix_serial_backend.h"
 
 namespace vesk {

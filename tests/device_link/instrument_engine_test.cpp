@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "device/protocol_codes.h"
+#include "device/channel/protocol_codes.h"
 #include "device_link/link_fixture.h"
 
 namespace vesk::test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 #include "device_sim/protocol_fixture.h"
 #include "framework/device_server.h"
 #include "models/command_line_device_kinds.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "device/protocol_codes.h"
+#include "device/channel/protocol_codes.h"
 #include "device_link/link_fixture.h"
 
 namespace vesk::test {

@@ -1,7 +1,7 @@
 // An instrument's record lists: names, sorting, and moving them to and from a device.
 #include <gtest/gtest.h>
 
-#include "device/protocol_codes.h"
+#include "device/channel/protocol_codes.h"
 #include "device_link/link_fixture.h"
 
 namespace vesk::test {

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "device/protocol_codes.h"
-#include "device/settings_file.h"
+#include "device/channel/protocol_codes.h"
+#include "device/settings_file/settings_file.h"
 #include "device_link/link_fixture.h"
 
 namespace vesk::test {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "device/protocol_codes.h"
+#include "device/channel/protocol_codes.h"
 #include "models/radio_modem.h"
 #include "protocol_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "device/protocol_codes.h"
+#include "device/channel/protocol_codes.h"
 #include "protocol_fixture.h"
 
 namespace vesk::test {

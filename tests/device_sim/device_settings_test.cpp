@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "device/protocol_codes.h"
-#include "device/protocol_device_type.h"
-#include "device/settings_support.h"
+#include "device/channel/protocol_codes.h"
+#include "device/record/protocol_device_type.h"
+#include "device/record/settings_support.h"
 #include "protocol_fixture.h"
 #include "store_text.h"
 

@@ -1,6 +1,6 @@
 // Connecting, identifying and agreeing the baud rate with simulated devices.
-#include "device/protocol_codes.h"
-#include "device/protocol_device_type.h"
+#include "device/channel/protocol_codes.h"
+#include "device/record/protocol_device_type.h"
 #include "protocol_fixture.h"
 
 namespace vesk::test {

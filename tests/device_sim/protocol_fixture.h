@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/quorl_protocol.h"
+#include "device/channel/quorl_protocol.h"
 #include "framework/device_server.h"
 #include "log/vesk_log.h"
 #include "models/command_line_device_kinds.h"

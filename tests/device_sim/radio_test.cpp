@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/protocol_codes.h"
+#include "device/channel/protocol_codes.h"
 #include "models/radio_modem.h"
 #include "protocol_fixture.h"
 

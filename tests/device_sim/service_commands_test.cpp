@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "device/protocol_codes.h"
+#include "device/channel/protocol_codes.h"
 #include "protocol_fixture.h"
 
 namespace vesk::test {

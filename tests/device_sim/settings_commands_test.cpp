@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "device/answer_parsing.h"
-#include "device/protocol_codes.h"
+#include "device/channel/answer_parsing.h"
+#include "device/channel/protocol_codes.h"
 #include "protocol_fixture.h"
 #include "store_text.h"
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "device/answer_parsing.h"
+#include "device/channel/answer_parsing.h"
 
 namespace vesk::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "device/quorl_protocol.h"
+#include "device/channel/quorl_protocol.h"
 
 namespace vesk::test {
 

@@ -1,8 +1,8 @@
 // The rules for reading a sensor's answers, without a sensor.
 #include <gtest/gtest.h>
 
-#include "device/sdi12_answers.h"
-#include "device/vesk_sdi12.h"
+#include "device/sdi12/sdi12_answers.h"
+#include "device/sdi12/vesk_sdi12.h"
 
 namespace vesk::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <thread>
 
-#include "device/quorl_protocol.h"
-#include "device/vesk_sdi12.h"
+#include "device/channel/quorl_protocol.h"
+#include "device/sdi12/vesk_sdi12.h"
 #include "framework/device_server.h"
 #include "log/vesk_log.h"
 #include "models/sensor_reader.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "device/quorl_protocol.h"
-#include "device/vesk_sdi12.h"
+#include "device/channel/quorl_protocol.h"
+#include "device/sdi12/vesk_sdi12.h"
 #include "log/vesk_log.h"
 #include "models/sensor_reader.h"
 #include "sensor_fixture.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "device/protocol_codes.h"
-#include "device/settings_file.h"
-#include "device/vesk_protocol.h"
-#include "device/vesk_sdi12.h"
+#include "device/channel/protocol_codes.h"
+#include "device/link/vesk_protocol.h"
+#include "device/sdi12/vesk_sdi12.h"
+#include "device/settings_file/settings_file.h"
 #include "serial/posix_serial_backend.h"
 #include "support/temp_dir.h"
 

@@ -18,7 +18,7 @@
 #include "cli/port_names.h"
 #include "cli/progress_output.h"
 #include "cli/update_setup.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 #include "log/vesk_log.h"
 #include "update/run_update.h"
 #include "update/sensor_type_menu.h"
