@@ -5,7 +5,7 @@
 
 #include "device/channel/protocol_codes.h"
 #include "device/settings_file/settings_file.h"
-#include "device_link/link_fixture.h"
+#include "device/link/link_fixture.h"
 
 namespace vesk::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "device/channel/protocol_codes.h"
-#include "protocol_fixture.h"
+#include "device/channel/protocol_fixture.h"
 
 namespace vesk::test {
 namespace {

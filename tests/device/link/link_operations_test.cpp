@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "device/channel/protocol_codes.h"
-#include "device_link/link_fixture.h"
+#include "device/link/link_fixture.h"
 
 namespace vesk::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "device/channel/answer_parsing.h"
 #include "device/channel/protocol_codes.h"
-#include "protocol_fixture.h"
+#include "device/channel/protocol_fixture.h"
 #include "store_text.h"
 
 namespace vesk::test {

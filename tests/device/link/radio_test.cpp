@@ -7,7 +7,7 @@
 
 #include "device/channel/protocol_codes.h"
 #include "models/radio_modem.h"
-#include "protocol_fixture.h"
+#include "device/channel/protocol_fixture.h"
 
 namespace vesk::test {
 namespace {

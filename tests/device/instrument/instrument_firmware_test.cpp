@@ -2,7 +2,7 @@
 // firmware answers again, holding its defaults and none of the settings of before.
 #include <gtest/gtest.h>
 
-#include "device_link/link_fixture.h"
+#include "device/link/link_fixture.h"
 #include "models/bootloader_device.h"
 #include "support/cli_runner.h"
 

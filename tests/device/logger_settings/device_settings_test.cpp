@@ -8,7 +8,7 @@
 #include "device/channel/protocol_codes.h"
 #include "device/record/protocol_device_type.h"
 #include "device/record/settings_support.h"
-#include "protocol_fixture.h"
+#include "device/channel/protocol_fixture.h"
 #include "store_text.h"
 
 namespace vesk::test {

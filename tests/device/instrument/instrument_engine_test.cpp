@@ -6,7 +6,7 @@
 #include <string>
 
 #include "device/channel/protocol_codes.h"
-#include "device_link/link_fixture.h"
+#include "device/link/link_fixture.h"
 
 namespace vesk::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "device/link/vesk_protocol.h"
-#include "device_sim/protocol_fixture.h"
+#include "device/channel/protocol_fixture.h"
 #include "framework/device_server.h"
 #include "models/command_line_device_kinds.h"
 #include "models/command_line_device_model.h"

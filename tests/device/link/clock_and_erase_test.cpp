@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "device/channel/protocol_codes.h"
-#include "protocol_fixture.h"
+#include "device/channel/protocol_fixture.h"
 
 namespace vesk::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "device/channel/protocol_codes.h"
-#include "device_link/link_fixture.h"
+#include "device/link/link_fixture.h"
 
 namespace vesk::test {
 namespace {
