@@ -223,30 +223,30 @@ bool FormatCommand(char (&command)[192], const char* format, va_list args) {
 
 }  // namespace
 
-int QUORL_Protocol::AskFormatted(Exchange& ex, char prompt, uint32_t timeoutMs, const char* format,
-                                 ...) {
+int QUORL_Protocol::AskV(Exchange& ex, char prompt, uint32_t timeoutMs, const char* format,
+                         va_list args) {
   char command[192];
-  va_list args;
-  va_start(args, format);
-  const bool fits = FormatCommand(command, format, args);
-  va_end(args);
-  if (!fits) {
+  if (!FormatCommand(command, format, args)) {
     return proto::kOutOfRange;
   }
   return Ask(ex, command, prompt, timeoutMs);
 }
 
-int QUORL_Protocol::SendSetting(Exchange& ex, Confirm confirm, Refusal refusal, const char* format,
-                                ...) {
-  char command[192];
+int QUORL_Protocol::AskFormatted(Exchange& ex, char prompt, uint32_t timeoutMs, const char* format,
+                                 ...) {
   va_list args;
   va_start(args, format);
-  const bool fits = FormatCommand(command, format, args);
+  const int rc = AskV(ex, prompt, timeoutMs, format, args);
   va_end(args);
-  if (!fits) {
-    return proto::kOutOfRange;
-  }
-  const int rc = Ask(ex, command);
+  return rc;
+}
+
+int QUORL_Protocol::SendSetting(Exchange& ex, Confirm confirm, Refusal refusal, const char* format,
+                                ...) {
+  va_list args;
+  va_start(args, format);
+  const int rc = AskV(ex, '>', kSettingTimeoutMs, format, args);
+  va_end(args);
   if (rc < 0) {
     return rc == proto::kRefused && refusal == Refusal::kTextRefused ? proto::kRefusedSetting : rc;
   }

@@ -17,6 +17,7 @@
 // the field to the device; any other mode reads.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -194,6 +195,8 @@ class QUORL_Protocol : public VeskSerial {
   static constexpr uint32_t kSettingTimeoutMs = 1500;
   int Ask(Exchange& ex, const char* command, char prompt = '>',
           uint32_t timeoutMs = kSettingTimeoutMs);
+  // Formats the command first; -11, with nothing sent, when it does not fit.
+  int AskV(Exchange& ex, char prompt, uint32_t timeoutMs, const char* format, va_list args);
   int AskFormatted(Exchange& ex, char prompt, uint32_t timeoutMs, const char* format, ...)
       __attribute__((format(printf, 5, 6)));
   // Sends a set command (prompt '>', 1500 ms): 1 when the answer confirms, -30 when it does

@@ -29,17 +29,16 @@ int Ms(uint32_t ms) {
   return static_cast<int>(ms);
 }
 
-}  // namespace
-
-int Vesk_protocol::GetValueString(const char* command, uint32_t timeoutMs, char* dest,
-                                  size_t maxChars) {
+// Asks "<command>\r" up to three times until `read` takes the answer (returns 1); an answer that
+// says "Error" is asked again. The last result; `*ms` is the last exchange's time.
+template <typename Read>
+int AskForValue(Vesk_protocol& link, const char* command, uint32_t timeoutMs, uint32_t* ms,
+                Read read) {
   const std::string line = CommandLine(command);
-  dest[0] = '\0';
   int result = proto::kBadAnswer;
-  uint32_t ms = 0;
   for (int attempt = 0; attempt < kValueAttempts; ++attempt) {
     std::string answer;
-    result = Exchange(line.c_str(), timeoutMs, kValueAnswerCapacity, answer, &ms);
+    result = link.Exchange(line.c_str(), timeoutMs, kValueAnswerCapacity, answer, ms);
     if (result <= 0) {
       continue;
     }
@@ -47,6 +46,21 @@ int Vesk_protocol::GetValueString(const char* command, uint32_t timeoutMs, char*
       result = proto::kBadAnswer;
       continue;
     }
+    result = read(answer);
+    if (result == proto::kOk) {
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+int Vesk_protocol::GetValueString(const char* command, uint32_t timeoutMs, char* dest,
+                                  size_t maxChars) {
+  dest[0] = '\0';
+  uint32_t ms = 0;
+  const int result = AskForValue(*this, command, timeoutMs, &ms, [&](const std::string& answer) {
     size_t at = 0;
     if (at < answer.size() && answer[at] == '\r') {
       ++at;
@@ -65,15 +79,10 @@ int Vesk_protocol::GetValueString(const char* command, uint32_t timeoutMs, char*
             "GetValueString found a leading prompt character executing command \"%s\" (%d ms)",
             command, Ms(ms));
       dest[0] = '\0';
-      result = proto::kBadAnswer;
-      continue;
+      return proto::kBadAnswer;
     }
-    if (n > 0) {
-      result = proto::kOk;
-      break;
-    }
-    result = proto::kBadAnswer;
-  }
+    return n > 0 ? proto::kOk : proto::kBadAnswer;
+  });
   if (result > 0) {
     LogAt(kLogResult, "GetValueString found %s \"%s\" (%d ms)", command, dest, Ms(ms));
   } else {
@@ -84,31 +93,19 @@ int Vesk_protocol::GetValueString(const char* command, uint32_t timeoutMs, char*
 }
 
 int Vesk_protocol::GetValueLong(const char* command, uint32_t timeoutMs, int32_t* out) {
-  const std::string line = CommandLine(command);
-  int result = proto::kBadAnswer;
   uint32_t ms = 0;
-  for (int attempt = 0; attempt < kValueAttempts; ++attempt) {
-    std::string answer;
-    result = Exchange(line.c_str(), timeoutMs, kValueAnswerCapacity, answer, &ms);
-    if (result <= 0) {
-      continue;
-    }
-    if (answer.find("Error") != std::string::npos) {
-      result = proto::kBadAnswer;
-      continue;
-    }
+  const int result = AskForValue(*this, command, timeoutMs, &ms, [out](const std::string& answer) {
     const char* at = AfterFirstCR(answer.c_str());
     if (*at == '\n') {
       ++at;
     }
     const std::optional<int32_t> value = ReadInt(at);
-    if (value) {
-      *out = *value;
-      result = proto::kOk;
-      break;
+    if (!value) {
+      return proto::kBadAnswer;
     }
-    result = proto::kBadAnswer;
-  }
+    *out = *value;
+    return proto::kOk;
+  });
   if (result > 0) {
     LogAt(kLogResult, "GetValueLong found %s \"%ld\" (%d ms)", command, static_cast<long>(*out),
           Ms(ms));

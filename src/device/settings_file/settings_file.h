@@ -98,6 +98,10 @@ bool FindLongValue(std::string_view text, std::string_view key, int32_t* out);
 // The value's leading floating-point number. True when the key was found.
 bool FindDoubleValue(std::string_view text, std::string_view key, double* out);
 
+// Appends the line `key="VALUE"` and CR LF, VALUE formatted as printf does, never cut.
+void AppendKeyLine(std::string& out, const char* key, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // True when the file's type line names `type` exactly.
 bool FileTypeIs(std::string_view text, std::string_view type);
 

@@ -17,18 +17,6 @@ constexpr int kPl = 14;
 constexpr int kPaltrix = 21;
 constexpr int kKtp = 16;
 constexpr size_t kCalText = 129;
-constexpr size_t kRecordText = 100;
-
-void Line(std::string& out, const char* key, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void Line(std::string& out, const char* key, const char* format, ...) {
-  char value[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(value, sizeof value, format, args);
-  va_end(args);
-  out.append(key).append("=\"").append(value).append("\"\r\n");
-}
 
 // Which kinds read which keys. `readBits` names the settings read back from a file: the keys of
 // each kind's own list, and every key of a setting that the kind's save collects, so that a
@@ -122,9 +110,9 @@ constexpr uint32_t kExtraLineBits =
 void NumberLine(std::string& out, const char* key, const InstrumentSettings& s, uint32_t bit,
                 int32_t value) {
   if ((s.mask & bit) != 0) {
-    Line(out, key, "%ld", static_cast<long>(value));
+    AppendKeyLine(out, key, "%ld", static_cast<long>(value));
   } else {
-    Line(out, key, "%s", "");
+    AppendKeyLine(out, key, "%s", "");
   }
 }
 
@@ -158,7 +146,7 @@ void WriteRecords(std::string& out, const char* word, const RecordList& list) {
     }
     char key[16];
     std::snprintf(key, sizeof key, "%s%02d", word, static_cast<int>(i));
-    Line(out, key, "%s", record.text.data());
+    AppendKeyLine(out, key, "%s", record.text.data());
   }
 }
 
@@ -167,34 +155,34 @@ void WriteRecords(std::string& out, const char* word, const RecordList& list) {
 std::string WriteInstrumentInfo(const Vesk_protocol& link) {
   const InstrumentSettings& s = link.instrument;
   std::string out(kSettingsFileHeader);
-  Line(out, "type", "%s", DeviceTypeRowOf(link.deviceType).code);
-  Line(out, "name", "%s", s.name.data());
-  Line(out, "sn", "%s", s.sn.data());
+  AppendKeyLine(out, "type", "%s", DeviceTypeRowOf(link.deviceType).code);
+  AppendKeyLine(out, "name", "%s", s.name.data());
+  AppendKeyLine(out, "sn", "%s", s.sn.data());
   NumberLine(out, "lang", s, inst::kLang, s.lang);
-  Line(out, "VeskBuild", "%s", s.buildInfo.data());
+  AppendKeyLine(out, "VeskBuild", "%s", s.buildInfo.data());
   NumberLine(out, "contr", s, inst::kContrast, s.contr);
-  Line(out, "config", "%s", s.config.data());
-  Line(out, "fvals", "%s", s.fvals.data());
-  Line(out, "uvals", "%s", s.uvals.data());
+  AppendKeyLine(out, "config", "%s", s.config.data());
+  AppendKeyLine(out, "fvals", "%s", s.fvals.data());
+  AppendKeyLine(out, "uvals", "%s", s.uvals.data());
   NumberLine(out, "units", s, inst::kUnits, s.units);
-  Line(out, "adc", "%s", s.adc.data());
-  Line(out, "adccal", "%s", s.adccal.data());
-  Line(out, "calprefs", "%s", s.calprefs.data());
-  Line(out, "PCUnits", "%s", s.pcUnits.data());
-  Line(out, "sample", "%s", s.sample.data());
-  Line(out, "usage", "%s", s.usage.data());
-  Line(out, "adc15", "%s", s.adc15.data());
-  Line(out, "adc30", "%s", s.adc30.data());
-  Line(out, "location", "%s", s.location.data());
-  Line(out, "chai", "%s", s.chai.data());
-  Line(out, "extCal", "%s", s.extCal.data());
-  Line(out, "tadj", "%s", s.tadj.data());
-  Line(out, "tau", "%ld", static_cast<long>(s.tau));
-  Line(out, "hadj", "%s", s.hadj.data());
+  AppendKeyLine(out, "adc", "%s", s.adc.data());
+  AppendKeyLine(out, "adccal", "%s", s.adccal.data());
+  AppendKeyLine(out, "calprefs", "%s", s.calprefs.data());
+  AppendKeyLine(out, "PCUnits", "%s", s.pcUnits.data());
+  AppendKeyLine(out, "sample", "%s", s.sample.data());
+  AppendKeyLine(out, "usage", "%s", s.usage.data());
+  AppendKeyLine(out, "adc15", "%s", s.adc15.data());
+  AppendKeyLine(out, "adc30", "%s", s.adc30.data());
+  AppendKeyLine(out, "location", "%s", s.location.data());
+  AppendKeyLine(out, "chai", "%s", s.chai.data());
+  AppendKeyLine(out, "extCal", "%s", s.extCal.data());
+  AppendKeyLine(out, "tadj", "%s", s.tadj.data());
+  AppendKeyLine(out, "tau", "%ld", static_cast<long>(s.tau));
+  AppendKeyLine(out, "hadj", "%s", s.hadj.data());
   // These were collected but had no line, so a restore from the file lost them.
   for (const KeyRow& row : kKeys) {
     if ((row.bit & kExtraLineBits & s.mask) != 0) {
-      Line(out, row.key, "%s", row.text(const_cast<InstrumentSettings&>(s)));
+      AppendKeyLine(out, row.key, "%s", row.text(const_cast<InstrumentSettings&>(s)));
     }
   }
   if (link.deviceType == kPl || link.deviceType == kPaltrix) {
@@ -203,7 +191,7 @@ std::string WriteInstrumentInfo(const Vesk_protocol& link) {
     for (size_t i = 0; i < slots && s.cal[i][0] != '\0'; ++i) {
       char key[16];
       std::snprintf(key, sizeof key, "cal%02d", static_cast<int>(i) + (paltrix ? 1 : 0));
-      Line(out, key, "%s", s.cal[i].data());
+      AppendKeyLine(out, key, "%s", s.cal[i].data());
     }
   }
   WriteRecords(out, "user", link.userRecords);

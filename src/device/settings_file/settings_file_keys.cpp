@@ -1,5 +1,7 @@
 // Finding a key's value in a settings file's text.
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -106,6 +108,21 @@ bool FindDoubleValue(std::string_view text, std::string_view key, double* out) {
 bool FileTypeIs(std::string_view text, std::string_view type) {
   char value[64];
   return FindTextValue(text, "type", value, sizeof value) && type == value;
+}
+
+void AppendKeyLine(std::string& out, const char* key, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string value(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) {
+    std::vsnprintf(value.data(), value.size() + 1, format, again);
+  }
+  va_end(again);
+  out.append(key).append("=\"").append(value).append("\"\r\n");
 }
 
 }  // namespace vesk

@@ -34,19 +34,8 @@ constexpr uint32_t kRvanSupported = 0x707fff7;
 constexpr uint32_t kRvakSupported = 0x474be;
 constexpr uint32_t kKeldrumSupported = 0x24583;
 
-void Line(std::string& out, const char* key, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void Line(std::string& out, const char* key, const char* format, ...) {
-  char value[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(value, sizeof value, format, args);
-  va_end(args);
-  out.append(key).append("=\"").append(value).append("\"\r\n");
-}
-
 void FivePorts(std::string& out, const char* key, const Ports& p) {
-  Line(out, key, "%u %u %u %u %u", p[0], p[1], p[2], p[3], p[4]);
+  AppendKeyLine(out, key, "%u %u %u %u %u", p[0], p[1], p[2], p[3], p[4]);
 }
 
 // Five "%u" numbers of a text value; true when all five were read.
@@ -256,13 +245,13 @@ void ReadKeldrum(std::string_view text, DeviceInfo& d, uint32_t& mask) {
 
 std::string WriteLoggerInfo(const DeviceInfo& d) {
   std::string out(kSettingsFileHeader);
-  Line(out, "type", "%s", d.typeName.data());
-  Line(out, "deviceid", "%s", d.deviceid.data());
-  Line(out, "name", "%s", d.name.data());
-  Line(out, "sn", "%s", d.sn.data());
-  Line(out, "trait", "%d", static_cast<int>(d.trait));
-  Line(out, "wake", "%d", d.wake);
-  Line(out, "padc", "%d", d.padc);
+  AppendKeyLine(out, "type", "%s", d.typeName.data());
+  AppendKeyLine(out, "deviceid", "%s", d.deviceid.data());
+  AppendKeyLine(out, "name", "%s", d.name.data());
+  AppendKeyLine(out, "sn", "%s", d.sn.data());
+  AppendKeyLine(out, "trait", "%d", static_cast<int>(d.trait));
+  AppendKeyLine(out, "wake", "%d", d.wake);
+  AppendKeyLine(out, "padc", "%d", d.padc);
   FivePorts(out, "ports", d.ports);
   FivePorts(out, "depth", d.depth);
   if ((d.validMask & setting::kAdc15) != 0) {
@@ -273,23 +262,23 @@ std::string WriteLoggerInfo(const DeviceInfo& d) {
     FivePorts(out, "ADC30 slopes", d.adc30Slopes);
     FivePorts(out, "ADC30 offsets", d.adc30Offsets);
   }
-  Line(out, "rmode", "%d", d.rmode);
-  Line(out, "rch", "%d", d.rch);
-  Line(out, "rsch", "%d", d.rsch);
-  Line(out, "data", "%d", d.data);
-  Line(out, "site", "%s", d.site.data());
-  Line(out, "lat", "%s", FormatFixed(d.lat, 5, true).c_str());
-  Line(out, "lon", "%s", FormatFixed(d.lon, 5, true).c_str());
-  Line(out, "timezone", "%d", d.timezone);
-  Line(out, "report", "%u", static_cast<unsigned>(d.report));
-  Line(out, "apn", "%s", d.apn.data());
-  Line(out, "user", "%s", d.user.data());
-  Line(out, "passwd", "%s", d.passwd.data());
-  Line(out, "host", "%s", d.host.data());
-  Line(out, "authkey", "%s", d.authkey.data());
-  Line(out, "ipport", "%u", static_cast<unsigned>(d.ipport));
+  AppendKeyLine(out, "rmode", "%d", d.rmode);
+  AppendKeyLine(out, "rch", "%d", d.rch);
+  AppendKeyLine(out, "rsch", "%d", d.rsch);
+  AppendKeyLine(out, "data", "%d", d.data);
+  AppendKeyLine(out, "site", "%s", d.site.data());
+  AppendKeyLine(out, "lat", "%s", FormatFixed(d.lat, 5, true).c_str());
+  AppendKeyLine(out, "lon", "%s", FormatFixed(d.lon, 5, true).c_str());
+  AppendKeyLine(out, "timezone", "%d", d.timezone);
+  AppendKeyLine(out, "report", "%u", static_cast<unsigned>(d.report));
+  AppendKeyLine(out, "apn", "%s", d.apn.data());
+  AppendKeyLine(out, "user", "%s", d.user.data());
+  AppendKeyLine(out, "passwd", "%s", d.passwd.data());
+  AppendKeyLine(out, "host", "%s", d.host.data());
+  AppendKeyLine(out, "authkey", "%s", d.authkey.data());
+  AppendKeyLine(out, "ipport", "%u", static_cast<unsigned>(d.ipport));
   if ((d.validMask & setting::kBuild) != 0) {
-    Line(out, "VeskBuild", "%s", d.VeskBuild.data());
+    AppendKeyLine(out, "VeskBuild", "%s", d.VeskBuild.data());
   }
   return out;
 }

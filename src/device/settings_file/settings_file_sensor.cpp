@@ -55,17 +55,6 @@ std::optional<std::string> TextProblem(std::string_view value, size_t maxChars) 
   return std::nullopt;
 }
 
-void Line(std::string& out, const char* key, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-void Line(std::string& out, const char* key, const char* format, ...) {
-  char value[300];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(value, sizeof value, format, args);
-  va_end(args);
-  out.append(key).append("=\"").append(value).append("\"\r\n");
-}
-
 }  // namespace
 
 int CollectSensorSettings(Vesk_protocol& link) {
@@ -100,12 +89,12 @@ std::string WriteSensorInfo(const Vesk_protocol& link) {
   const VeskSDI12& s = *link.sdi;
   std::string out(kSettingsFileHeader);
   out += "type=\"Digital Sensor\"\r\n";
-  Line(out, "identity", "%s", s.identity.data());
-  Line(out, "address", "%c", s.address);
-  Line(out, "addressInt", "%i", static_cast<int>(s.address));
-  Line(out, "calibration", "%s", s.calibration.data());
-  Line(out, "calibration2", "%s", s.calibration2.data());
-  Line(out, "sn", "%s", s.sn.data());
+  AppendKeyLine(out, "identity", "%s", s.identity.data());
+  AppendKeyLine(out, "address", "%c", s.address);
+  AppendKeyLine(out, "addressInt", "%i", static_cast<int>(s.address));
+  AppendKeyLine(out, "calibration", "%s", s.calibration.data());
+  AppendKeyLine(out, "calibration2", "%s", s.calibration2.data());
+  AppendKeyLine(out, "sn", "%s", s.sn.data());
   return out;
 }
 
