@@ -1,7 +1,7 @@
 // Connecting, identifying and agreeing the baud rate with simulated devices.
 #include "device/channel/protocol_codes.h"
-#include "device/record/protocol_device_type.h"
 #include "device/channel/protocol_fixture.h"
+#include "device/record/protocol_device_type.h"
 
 namespace vesk::test {
 namespace {

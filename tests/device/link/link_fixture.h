@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "device/link/vesk_protocol.h"
 #include "device/channel/protocol_fixture.h"
+#include "device/link/vesk_protocol.h"
 #include "framework/device_server.h"
 #include "models/command_line_device_kinds.h"
 #include "models/command_line_device_model.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "device/channel/protocol_codes.h"
-#include "models/radio_modem.h"
 #include "device/channel/protocol_fixture.h"
+#include "models/radio_modem.h"
 
 namespace vesk::test {
 namespace {

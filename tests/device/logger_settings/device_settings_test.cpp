@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "device/channel/protocol_codes.h"
+#include "device/channel/protocol_fixture.h"
 #include "device/record/protocol_device_type.h"
 #include "device/record/settings_support.h"
-#include "device/channel/protocol_fixture.h"
 #include "store_text.h"
 
 namespace vesk::test {
@@ -28,54 +28,63 @@ class DeviceSettingsOnSim : public ProtocolOnSim {
   }
 };
 
-TEST_F(DeviceSettingsOnSim, FullDownloadReturnsExactlyTheStore) {
-  for (const char* preset : {"rvan", "gx2", "ovt9", "pelmirat"}) {
-    SCOPED_TRACE(preset);
-    ServePreset(preset);
-    ASSERT_EQ(Connect(), proto::kOk);
-    DeviceInfo record;
-    uint32_t done = 0;
-    ASSERT_EQ(DownloadAll(&record, &done), proto::kOk);
-    const std::map<std::string, std::string> store = Store();
+// One case for each kind.
+class FullDownload : public DeviceSettingsOnSim, public testing::WithParamInterface<std::string> {};
+class UploadIntoBlank : public DeviceSettingsOnSim,
+                        public testing::WithParamInterface<std::string> {};
 
-    uint32_t storeBits = setting::kIdentity;
-    for (const auto& [key, value] : store) {
-      EXPECT_EQ(StoreTextOf(record, key), value) << key;
-      storeBits |= BitOfKey(key);
-    }
-    if (record.typeCode == device_type::kGx2) {
-      storeBits |= setting::kRmode;  // fixed, never asked
-      EXPECT_EQ(record.rmode, 16);
-    }
-    EXPECT_EQ(done & ~setting::kTrait, storeBits & ~setting::kTrait);
-    EXPECT_EQ(record.validMask & done, done);
-    protocol.DisconnectDevice(false);
+TEST_P(FullDownload, ReturnsExactlyTheStore) {
+  ServePreset(GetParam());
+  ASSERT_EQ(Connect(), proto::kOk);
+  DeviceInfo record;
+  uint32_t done = 0;
+  ASSERT_EQ(DownloadAll(&record, &done), proto::kOk);
+  const std::map<std::string, std::string> store = Store();
+
+  uint32_t storeBits = setting::kIdentity;
+  for (const auto& [key, value] : store) {
+    EXPECT_EQ(StoreTextOf(record, key), value) << key;
+    storeBits |= BitOfKey(key);
   }
+  if (record.typeCode == device_type::kGx2) {
+    storeBits |= setting::kRmode;  // fixed, never asked
+    EXPECT_EQ(record.rmode, 16);
+  }
+  EXPECT_EQ(done & ~setting::kTrait, storeBits & ~setting::kTrait);
+  EXPECT_EQ(record.validMask & done, done);
+  protocol.DisconnectDevice(false);
 }
 
-TEST_F(DeviceSettingsOnSim, UploadIntoABlankDeviceReproducesTheStore) {
-  for (const char* preset : {"rvan", "gx2"}) {
-    SCOPED_TRACE(preset);
-    ServePreset(preset);
-    ASSERT_EQ(Connect(), proto::kOk);
-    DeviceInfo record;
-    uint32_t done = 0;
-    ASSERT_EQ(DownloadAll(&record, &done), proto::kOk);
-    const std::map<std::string, std::string> original = Store();
-    protocol.DisconnectDevice(false);
+INSTANTIATE_TEST_SUITE_P(Kinds, FullDownload, testing::Values("rvan", "gx2", "ovt9", "pelmirat"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
-    ServePreset(preset,
-                [](sim::CommandLineDeviceConfig& config) { config = sim::BlankOf(config); });
-    ASSERT_EQ(Connect(), proto::kOk);
-    ASSERT_NE(Store(), original);
-    uint32_t mask = done;
-    EXPECT_EQ(protocol.DeviceSettings(&record, &mask, kModeSet), proto::kOk);
-    EXPECT_EQ(Store(), original);
-    // Identity and the radio's version are the device's own: nothing to write.
-    EXPECT_EQ(mask, done & ~(setting::kIdentity | setting::kRver));
-    protocol.DisconnectDevice(false);
-  }
+TEST_P(UploadIntoBlank, DeviceReproducesTheStore) {
+  ServePreset(GetParam());
+  ASSERT_EQ(Connect(), proto::kOk);
+  DeviceInfo record;
+  uint32_t done = 0;
+  ASSERT_EQ(DownloadAll(&record, &done), proto::kOk);
+  const std::map<std::string, std::string> original = Store();
+  protocol.DisconnectDevice(false);
+
+  ServePreset(GetParam(),
+              [](sim::CommandLineDeviceConfig& config) { config = sim::BlankOf(config); });
+  ASSERT_EQ(Connect(), proto::kOk);
+  ASSERT_NE(Store(), original);
+  uint32_t mask = done;
+  EXPECT_EQ(protocol.DeviceSettings(&record, &mask, kModeSet), proto::kOk);
+  EXPECT_EQ(Store(), original);
+  // Identity and the radio's version are the device's own: nothing to write.
+  EXPECT_EQ(mask, done & ~(setting::kIdentity | setting::kRver));
+  protocol.DisconnectDevice(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UploadIntoBlank, testing::Values("rvan", "gx2"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 TEST_F(DeviceSettingsOnSim, DeviceThatFallsSilentIsLoggedIntoAgainAndAskedAgain) {
   // The connection's version question is line 1; the download's fifth line goes unanswered for

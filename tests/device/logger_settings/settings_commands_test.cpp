@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "device/channel/answer_parsing.h"
 #include "device/channel/protocol_codes.h"
@@ -48,38 +49,55 @@ const std::map<std::string, std::string>& NewValues() {
 
 class SettingsCommands : public ProtocolOnSim {};
 
-TEST_F(SettingsCommands, EveryStoredSettingIsReadAndWrittenOnEveryKind) {
+// Every kind but the old-firmware Rva, whose settings travel in "show" (see the old-firmware
+// tests).
+std::vector<std::string> KindsWithSettingsCommands() {
+  std::vector<std::string> kinds;
   for (const auto& [preset, description] : sim::CommandLineDeviceKinds()) {
-    if (preset == "rva-old") {
-      continue;  // its settings travel in "show"; see the old-firmware tests
+    if (preset != "rva-old") {
+      kinds.push_back(preset);
     }
-    SCOPED_TRACE(preset);
-    ServePreset(preset);
-    ASSERT_EQ(Connect(), proto::kOk);
-    // The cellular settings are there only once the trait says so.
-    if (protocol.TraitCommand(&protocol.info.trait, kModeGet) < 0) {
-      ADD_FAILURE() << "trait";
-    }
-    const std::map<std::string, std::string> store = Store();
-    for (const auto& [key, stored] : store) {
-      SCOPED_TRACE(key);
-      ASSERT_EQ(RunSetting(protocol, key, kModeGet), proto::kOk);
-      EXPECT_EQ(StoreTextOf(protocol.info, key), stored);
-      if (key == "rver") {
-        continue;  // the radio's own version cannot be written
-      }
-      std::string value = NewValues().at(key);
-      if ((key == "adc30" || key == "adc15") &&
-          (protocol.info.supportedMask & capability::kShortAdcCalibration) != 0) {
-        value = "30 40 70";
-      }
-      SetFromStoreText(protocol.info, key, value);
-      ASSERT_EQ(RunSetting(protocol, key, kModeSet), proto::kOk);
-      EXPECT_EQ(Store().at(key), value);
-    }
-    protocol.DisconnectDevice(false);
   }
+  return kinds;
 }
+
+class EveryKind : public ProtocolOnSim, public testing::WithParamInterface<std::string> {};
+
+TEST_P(EveryKind, EveryStoredSettingIsReadAndWritten) {
+  ServePreset(GetParam());
+  ASSERT_EQ(Connect(), proto::kOk);
+  // The cellular settings are there only once the trait says so.
+  if (protocol.TraitCommand(&protocol.info.trait, kModeGet) < 0) {
+    ADD_FAILURE() << "trait";
+  }
+  const std::map<std::string, std::string> store = Store();
+  for (const auto& [key, stored] : store) {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(RunSetting(protocol, key, kModeGet), proto::kOk);
+    EXPECT_EQ(StoreTextOf(protocol.info, key), stored);
+    if (key == "rver") {
+      continue;  // the radio's own version cannot be written
+    }
+    std::string value = NewValues().at(key);
+    if ((key == "adc30" || key == "adc15") &&
+        (protocol.info.supportedMask & capability::kShortAdcCalibration) != 0) {
+      value = "30 40 70";
+    }
+    SetFromStoreText(protocol.info, key, value);
+    ASSERT_EQ(RunSetting(protocol, key, kModeSet), proto::kOk);
+    EXPECT_EQ(Store().at(key), value);
+  }
+  protocol.DisconnectDevice(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, testing::ValuesIn(KindsWithSettingsCommands()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             c = c == '-' ? '_' : c;
+                           }
+                           return name;
+                         });
 
 struct GateCase {
   const char* preset;

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "device/channel/protocol_codes.h"
-#include "device/settings_file/settings_file.h"
 #include "device/link/link_fixture.h"
+#include "device/settings_file/settings_file.h"
 
 namespace vesk::test {
 namespace {
