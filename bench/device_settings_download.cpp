@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "device/quorl_protocol.h"
-#include "device/settings_support.h"
+#include "device/channel/quorl_protocol.h"
+#include "device/record/settings_support.h"
 #include "framework/device_server.h"
 #include "models/command_line_device_kinds.h"
 #include "models/command_line_device_model.h"

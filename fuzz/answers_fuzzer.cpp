@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "bsl/device_type_table.h"
-#include "device/answer_parsing.h"
-#include "device/device_name.h"
-#include "device/instrument_settings.h"
-#include "device/protocol_device_type.h"
-#include "device/vesk_protocol.h"
+#include "device/channel/answer_parsing.h"
+#include "device/channel/device_name.h"
+#include "device/link/vesk_protocol.h"
+#include "device/record/instrument_settings.h"
+#include "device/record/protocol_device_type.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The parsers read answers as C strings, as they come out of the read buffer.

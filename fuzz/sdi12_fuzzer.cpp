@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "device/sdi12_answers.h"
-#include "device/vesk_sdi12.h"
+#include "device/sdi12/sdi12_answers.h"
+#include "device/sdi12/vesk_sdi12.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view answer(reinterpret_cast<const char*>(data), size);

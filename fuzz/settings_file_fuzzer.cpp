@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "device/protocol_device_type.h"
-#include "device/settings_file.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
+#include "device/record/protocol_device_type.h"
+#include "device/settings_file/settings_file.h"
 #include "support/scripted_backend.h"
 
 namespace {

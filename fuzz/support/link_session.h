@@ -5,10 +5,10 @@
 #include <string>
 
 #include "bsl/device_type_table.h"
-#include "device/device_info.h"
-#include "device/protocol_device_type.h"
-#include "device/settings_file.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
+#include "device/record/device_info.h"
+#include "device/record/protocol_device_type.h"
+#include "device/settings_file/settings_file.h"
 
 namespace vesk::fuzz {
 

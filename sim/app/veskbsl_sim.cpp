@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   ServerOptions options;
   bool dumpState = false;
   std::string stateFile;
+  std::string transcriptFile;
   uint64_t silentAfter = 0;
   app.add_option("--device", device, deviceHelp)->required();
   app.add_option("--link", options.linkPath,
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
                  "device, an instrument's flash and settings, a digital sensor's flash and "
                  "settings and its reader's settings, a logger's or reader's settings (not "
                  "radio-rvan)");
+  app.add_option("--transcript", transcriptFile,
+                 "Write every byte that crossed the line to FILE when the simulator stops, in "
+                 "order: a line per run of one direction, \"> \" from the host and \"< \" from "
+                 "the device, escaped as C text");
   for (auto& family : families) {
     family->AddOptions(app);
   }
@@ -136,6 +141,9 @@ int main(int argc, char** argv) {
     if (!stateFile.empty()) {
       SaveTo(stateFile,
              server.WithModel<DeviceModel>([](DeviceModel& m) { return m.SavedState(); }));
+    }
+    if (!transcriptFile.empty()) {
+      SaveTo(transcriptFile, server.Transcript());
     }
     std::cout << "veskbsl-sim: stopped" << std::endl;
     if (dumpState) {

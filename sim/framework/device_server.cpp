@@ -121,6 +121,39 @@ std::string DeviceServer::Sent() const {
   return sent_;
 }
 
+std::string DeviceServer::Transcript() const {
+  std::lock_guard lock(mutex_);
+  return transcriptDirection_ == 0 ? transcript_ : transcript_ + "\n";
+}
+
+void DeviceServer::Record(char direction, std::string_view bytes) {
+  if (direction != transcriptDirection_) {
+    if (transcriptDirection_ != 0) {
+      transcript_ += '\n';
+    }
+    transcript_ += direction;
+    transcript_ += ' ';
+    transcriptDirection_ = direction;
+  }
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      transcript_ += "\\r";
+    } else if (c == '\n') {
+      transcript_ += "\\n";
+    } else if (c == '\\') {
+      transcript_ += "\\\\";
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      transcript_ += "\\x";
+      transcript_ += kHex[byte >> 4];
+      transcript_ += kHex[byte & 15];
+    } else {
+      transcript_ += c;
+    }
+  }
+}
+
 bool DeviceServer::Silenced() const {
   return options_.faults.silentAfterBytes && hostBytes_ >= *options_.faults.silentAfterBytes;
 }
@@ -154,6 +187,7 @@ void DeviceServer::ReadHost(SimClock::time_point now) {
     std::string kept;
     for (ssize_t i = 0; i < got; ++i) {
       received_.push_back(buffer[i]);
+      Record('>', std::string_view(buffer + i, 1));
       if (Silenced()) {
         continue;
       }
@@ -224,6 +258,7 @@ void DeviceServer::WriteDue(SimClock::time_point now) {
       return;  // the host is not reading; try again later
     }
     sent_.append(chunk, 0, static_cast<size_t>(written));
+    Record('<', std::string_view(chunk).substr(0, static_cast<size_t>(written)));
     outboundFree_ = start + byteTime * written;
     item.bytes.erase(0, static_cast<size_t>(written));
     if (item.bytes.empty()) {

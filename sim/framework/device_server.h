@@ -56,6 +56,9 @@ class DeviceServer {
   // Everything the device received from the host (before faults), and everything it sent.
   std::string Received() const;
   std::string Sent() const;
+  // Both directions in the order they crossed the line, one line a run of one direction: "> "
+  // for the host's bytes, "< " for the device's, escaped as C text.
+  std::string Transcript() const;
 
  private:
   class Line;
@@ -90,6 +93,9 @@ class DeviceServer {
   uint64_t hostBytes_ = 0;
   std::string received_;
   std::string sent_;
+  std::string transcript_;
+  char transcriptDirection_ = 0;
+  void Record(char direction, std::string_view bytes);
   std::deque<Pending> inbound_;   // host bytes on their way to the device's UART
   std::deque<Pending> outbound_;  // device bytes on their way to the host
   SimClock::time_point inboundFree_{};

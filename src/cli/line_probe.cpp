@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "bsl/device_type_table.h"
-#include "device/answer_parsing.h"
+#include "device/channel/answer_parsing.h"
 
 namespace vesk::cli {
 namespace {

@@ -21,7 +21,7 @@
 #include "cli/port_front_end.h"
 #include "cli/port_names.h"
 #include "cli/port_results.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 #include "log/vesk_log.h"
 #include "update/updater_state.h"
 #include "update/version_window.h"

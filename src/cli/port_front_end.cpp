@@ -1,9 +1,9 @@
 #include "cli/port_front_end.h"
 
 #include "bsl/device_type_table.h"
-#include "device/settings_owner.h"
-#include "device/vesk_protocol.h"
-#include "device/vesk_sdi12.h"
+#include "device/link/vesk_protocol.h"
+#include "device/sdi12/vesk_sdi12.h"
+#include "device/settings_file/settings_owner.h"
 #include "update/updater_state.h"
 
 namespace vesk::cli {

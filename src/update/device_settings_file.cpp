@@ -9,7 +9,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "device/settings_file.h"
+#include "device/settings_file/settings_file.h"
 #include "log/calendar.h"
 
 #ifdef _WIN32

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "device/settings_owner.h"
+#include "device/settings_file/settings_owner.h"
 
 namespace vesk {
 

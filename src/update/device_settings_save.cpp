@@ -4,10 +4,10 @@
 #include <system_error>
 #include <vector>
 
-#include "device/settings_file.h"
-#include "device/settings_owner.h"
-#include "device/vesk_protocol.h"
-#include "device/vesk_sdi12.h"
+#include "device/link/vesk_protocol.h"
+#include "device/sdi12/vesk_sdi12.h"
+#include "device/settings_file/settings_file.h"
+#include "device/settings_file/settings_owner.h"
 #include "log/vesk_log.h"
 #include "update/device_settings_file.h"
 #include "update/front_end.h"

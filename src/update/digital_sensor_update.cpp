@@ -6,10 +6,10 @@
 
 #include "bsl/bsl_host.h"
 #include "bsl/device_type_table.h"
-#include "device/protocol_codes.h"
-#include "device/protocol_device_type.h"
-#include "device/vesk_protocol.h"
-#include "device/vesk_sdi12.h"
+#include "device/channel/protocol_codes.h"
+#include "device/link/vesk_protocol.h"
+#include "device/record/protocol_device_type.h"
+#include "device/sdi12/vesk_sdi12.h"
 #include "update/device_settings_save.h"
 #include "update/front_end.h"
 #include "update/procedure_support.h"
@@ -128,41 +128,10 @@ int32_t AskBeforeRewriting(UpdaterState& state) {
 
 // Erase, upload and vectors through the boot loader. 1 or the failed step's code.
 int32_t RewriteSensor(UpdaterState& state) {
-  VeskBSLHost& host = *state.bslHost;
-  UpdateFrontEnd& ui = *state.frontEnd;
-  const DeviceDescriptor& d = state.descriptor;
-  const std::string& caption = state.windowCaption;
-  const std::string& product = state.productName;
-
-  ui.StepProgress(2);
-  ui.ShowStatus(kStatusErasing);
-  // A stop asked for while erasing or writing ends the host's work between blocks (-40).
-  auto failure = [&](int32_t code) { return RewriteFailedText(caption, product, code); };
+  state.frontEnd->StepProgress(2);
+  state.frontEnd->ShowStatus(kStatusErasing);
   EnterStage(state, UpdateStage::kRewriting);
-  int32_t r =
-      BSLEraseINFO(host, d.infoStart, d.infoSegments, d.infoSegmentSize, d.extendedAddresses);
-  if (r < 0) {
-    return Fail(state, failure(r), kCaptionInfoErase, r);
-  }
-  r = BSLEraseFlash(host, d.flashStart, d.flashEnd, d.extendedAddresses);
-  if (r < 0) {
-    return Fail(state, failure(r), kCaptionFlashErase, r);
-  }
-  state.progressPosition = static_cast<float>(kProgressUploadStart);
-  ui.SetProgress(kProgressUploadStart);
-  ui.ShowStatus(kStatusUploading);
-  Pause(state, kBeforeUploadPauseMs);
-  r = BSLSendFirmware(host, d.extendedAddresses);
-  if (r < 0) {
-    return Fail(state, failure(r), kCaptionUpload, r);
-  }
-  ui.ShowStatus(RestartingStatus(product));
-  r = BSLSendVectors(host);
-  if (r < 0) {
-    return Fail(state, failure(r), kCaptionUpload, r);
-  }
-  EnterStage(state, UpdateStage::kFinishing);
-  return 1;
+  return EraseAndWriteFirmware(state, kBeforeUploadPauseMs);
 }
 
 }  // namespace

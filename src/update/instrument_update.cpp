@@ -5,10 +5,10 @@
 
 #include "bsl/bsl_host.h"
 #include "bsl/device_type_table.h"
-#include "device/device_info.h"
-#include "device/instrument_settings.h"
-#include "device/protocol_codes.h"
-#include "device/vesk_protocol.h"
+#include "device/channel/protocol_codes.h"
+#include "device/link/vesk_protocol.h"
+#include "device/record/device_info.h"
+#include "device/record/instrument_settings.h"
 #include "update/device_settings_save.h"
 #include "update/front_end.h"
 #include "update/line_lost.h"
@@ -131,32 +131,13 @@ int32_t RewriteInstrument(UpdaterState& state) {
   if ((r = StopIfRequested(state)) < 0) {
     return r;
   }
-  // A stop asked for while erasing or writing ends the host's work between blocks (-40).
-  auto failure = [&](int32_t code) { return RewriteFailedText(caption, product, code); };
   EnterStage(state, UpdateStage::kRewriting);
   ui.StepProgress(2);
   ui.ShowStatus(kStatusErasing);
-  r = BSLEraseINFO(host, d.infoStart, d.infoSegments, d.infoSegmentSize, d.extendedAddresses);
+  r = EraseAndWriteFirmware(state, 0);
   if (r < 0) {
-    return Fail(state, failure(r), kCaptionInfoErase, r);
+    return r;
   }
-  r = BSLEraseFlash(host, d.flashStart, d.flashEnd, d.extendedAddresses);
-  if (r < 0) {
-    return Fail(state, failure(r), kCaptionFlashErase, r);
-  }
-  state.progressPosition = static_cast<float>(kProgressUploadStart);
-  ui.SetProgress(kProgressUploadStart);
-  ui.ShowStatus(kStatusUploading);
-  r = BSLSendFirmware(host, d.extendedAddresses);
-  if (r < 0) {
-    return Fail(state, failure(r), kCaptionUpload, r);
-  }
-  ui.ShowStatus(RestartingStatus(product));
-  r = BSLSendVectors(host);
-  if (r < 0) {
-    return Fail(state, failure(r), kCaptionUpload, r);
-  }
-  EnterStage(state, UpdateStage::kFinishing);
   BSLDisconnect(host);
   return 1;
 }

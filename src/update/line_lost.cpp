@@ -1,6 +1,6 @@
 #include "update/line_lost.h"
 
-#include "device/protocol_codes.h"
+#include "device/channel/protocol_codes.h"
 #include "log/vesk_log.h"
 #include "update/procedure_support.h"
 #include "update/update_messages.h"

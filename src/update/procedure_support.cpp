@@ -2,8 +2,9 @@
 
 #include "bsl/bsl_host.h"
 #include "bsl/image_fit.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 #include "serial/timing.h"
+#include "update/stop_points.h"
 #include "update/update_messages.h"
 #include "update/update_procedures.h"
 
@@ -36,6 +37,41 @@ bool ImageFitsDevice(UpdaterState& state) {
   Fail(state, WorkingErrorText(state.windowCaption, state.productName, kUpdateImageDoesNotFit),
        kCaptionUpload, kUpdateImageDoesNotFit);
   return false;
+}
+
+int32_t EraseAndWriteFirmware(UpdaterState& state, uint32_t pauseBeforeUploadMs) {
+  VeskBSLHost& host = *state.bslHost;
+  UpdateFrontEnd& ui = *state.frontEnd;
+  const DeviceDescriptor& d = state.descriptor;
+  auto failure = [&state](int32_t code) {
+    return RewriteFailedText(state.windowCaption, state.productName, code);
+  };
+  int32_t r =
+      BSLEraseINFO(host, d.infoStart, d.infoSegments, d.infoSegmentSize, d.extendedAddresses);
+  if (r < 0) {
+    return Fail(state, failure(r), kCaptionInfoErase, r);
+  }
+  r = BSLEraseFlash(host, d.flashStart, d.flashEnd, d.extendedAddresses);
+  if (r < 0) {
+    return Fail(state, failure(r), kCaptionFlashErase, r);
+  }
+  state.progressPosition = static_cast<float>(kProgressUploadStart);
+  ui.SetProgress(kProgressUploadStart);
+  ui.ShowStatus(kStatusUploading);
+  if (pauseBeforeUploadMs > 0) {
+    Pause(state, pauseBeforeUploadMs);
+  }
+  r = BSLSendFirmware(host, d.extendedAddresses);
+  if (r < 0) {
+    return Fail(state, failure(r), kCaptionUpload, r);
+  }
+  ui.ShowStatus(RestartingStatus(state.productName));
+  r = BSLSendVectors(host);
+  if (r < 0) {
+    return Fail(state, failure(r), kCaptionUpload, r);
+  }
+  EnterStage(state, UpdateStage::kFinishing);
+  return 1;
 }
 
 }  // namespace vesk

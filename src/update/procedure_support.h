@@ -25,4 +25,10 @@ int32_t Fail(UpdaterState& state, const std::string& text, const char* caption, 
 // been erased then.
 bool ImageFitsDevice(UpdaterState& state);
 
+// Erases the information memory and the flash through the boot loader, then writes the image
+// and its vectors (after a pause of `pauseBeforeUploadMs`), showing each step, and enters the
+// finishing stage. 1, or the failed step's code after telling the user (a stop asked for meanwhile
+// ends the host's work between blocks: -40).
+int32_t EraseAndWriteFirmware(UpdaterState& state, uint32_t pauseBeforeUploadMs);
+
 }  // namespace vesk

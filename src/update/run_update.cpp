@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "bsl/bsl_host.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 #include "log/vesk_log.h"
 #include "serial/timing.h"
 #include "update/device_settings_file.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "device/vesk_sdi12.h"
+#include "device/sdi12/vesk_sdi12.h"
 #include "update/updater_state.h"
 
 namespace vesk {

@@ -3,7 +3,7 @@
 #include "bsl/bsl_host.h"
 #include "bsl/build_constants.h"
 #include "bsl/device_type_table.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 #include "serial/platform_serial_backend.h"
 #include "update/device_settings_file.h"
 #include "update/sensor_type_menu.h"

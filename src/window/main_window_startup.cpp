@@ -6,7 +6,7 @@
 #include "bsl/embedded_firmware.h"
 #include "bsl/firmware_file_messages.h"
 #include "bsl/image_names.h"
-#include "device/vesk_sdi12.h"
+#include "device/sdi12/vesk_sdi12.h"
 #include "log/data_folder.h"
 #include "log/vesk_log.h"
 #include "serial/platform_serial_backend.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "bsl/bsl_host.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 #include "update/run_update.h"
 #include "update/stop_points.h"
 #include "update/updater_state.h"

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "bsl/device_type_table.h"
 #include "bsl/embedded_firmware.h"
@@ -208,7 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"folder/", "", 5, 0},
         // Longer than the 63 characters imageName holds: cut, so ".txt" is never reached.
         NameCase{"HYIG 1.23 with a very long description of what changed in this build.txt",
-                 "HYIG 1.23 with a very long description of what changed in this ", 11, 123}));
+                 "HYIG 1.23 with a very long description of what changed in this ", 11, 123}),
+    // Named after the file name's letters and digits, and its place in the list.
+    [](const ::testing::TestParamInfo<NameCase>& info) {
+      std::string name;
+      for (const char c : std::string_view(info.param.path)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+      }
+      return name.substr(0, 40) + "_" + std::to_string(info.index);
+    });
 
 TEST_F(TITextFileTest, DumpOfTheEmbeddedImageHasItsLayout) {
   const std::string path = dir_.File("dump.txt");

@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, LogLevelFilter,
                          testing::Values(LevelCase{1, 30, false}, LevelCase{1, 1, true},
                                          LevelCase{30, 40, false}, LevelCase{30, 10, true},
                                          LevelCase{30, 30, true}, LevelCase{40, 40, true},
-                                         LevelCase{0, 1, false}));
+                                         LevelCase{0, 1, false}),
+                         [](const testing::TestParamInfo<LevelCase>& info) {
+                           return "Log" + std::to_string(info.param.logLevel) + "Line" +
+                                  std::to_string(info.param.lineLevel);
+                         });
 
 TEST(VeskLog, UnknownLevelsFallBackOrAreRefused) {
   TempDir dir;

@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "device/settings_file.h"
-#include "device/settings_owner.h"
+#include "device/settings_file/settings_file.h"
+#include "device/settings_file/settings_owner.h"
 #include "support/temp_dir.h"
 #include "update/device_settings_file.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bsl/build_constants.h"
-#include "device/vesk_sdi12.h"
+#include "device/sdi12/vesk_sdi12.h"
 #include "update/sensor_type_menu.h"
 #include "update/updater_state.h"
 

@@ -7,10 +7,10 @@
 #include "cli/command_failure.h"
 #include "cli/commands/settings_transfer.h"
 #include "cli/device_options.h"
-#include "device/protocol_codes.h"
-#include "device/protocol_device_type.h"
-#include "device/settings_file.h"
-#include "device/vesk_protocol.h"
+#include "device/channel/protocol_codes.h"
+#include "device/link/vesk_protocol.h"
+#include "device/record/protocol_device_type.h"
+#include "device/settings_file/settings_file.h"
 #include "serial/platform_serial_backend.h"
 
 namespace vesk::cli {

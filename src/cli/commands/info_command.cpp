@@ -8,9 +8,9 @@
 #include "cli/commands/info_report.h"
 #include "cli/device_options.h"
 #include "cli/line_probe.h"
-#include "device/protocol_codes.h"
-#include "device/quorl_protocol.h"
-#include "device/settings_support.h"
+#include "device/channel/protocol_codes.h"
+#include "device/channel/quorl_protocol.h"
+#include "device/record/settings_support.h"
 #include "serial/platform_serial_backend.h"
 
 namespace vesk::cli {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "device/protocol_device_type.h"
+#include "device/record/protocol_device_type.h"
 #include "text/c_numbers.h"
 
 namespace vesk::cli {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "device/device_info.h"
+#include "device/record/device_info.h"
 
 namespace vesk::cli {
 

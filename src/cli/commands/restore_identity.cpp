@@ -1,10 +1,10 @@
 #include "cli/commands/restore_identity.h"
 
 #include "cli/commands/settings_transfer.h"
-#include "device/instrument_settings.h"
-#include "device/settings_file.h"
-#include "device/vesk_protocol.h"
-#include "device/vesk_sdi12.h"
+#include "device/link/vesk_protocol.h"
+#include "device/record/instrument_settings.h"
+#include "device/sdi12/vesk_sdi12.h"
+#include "device/settings_file/settings_file.h"
 
 namespace vesk::cli {
 

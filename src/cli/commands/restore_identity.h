@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "device/settings_owner.h"
+#include "device/settings_file/settings_owner.h"
 
 namespace vesk {
 class Vesk_protocol;

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "device/device_info.h"
-#include "device/vesk_sdi12.h"
+#include "device/record/device_info.h"
+#include "device/sdi12/vesk_sdi12.h"
 
 namespace vesk::cli {
 

@@ -4,10 +4,10 @@
 
 #include "bsl/device_type_table.h"
 #include "cli/device_options.h"
-#include "device/protocol_codes.h"
-#include "device/settings_file.h"
-#include "device/settings_owner.h"
-#include "device/vesk_sdi12.h"
+#include "device/channel/protocol_codes.h"
+#include "device/sdi12/vesk_sdi12.h"
+#include "device/settings_file/settings_file.h"
+#include "device/settings_file/settings_owner.h"
 #include "log/data_folder.h"
 #include "serial/timing.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "cli/command_failure.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 
 namespace vesk::cli {
 

@@ -18,7 +18,7 @@
 #include "cli/port_names.h"
 #include "cli/progress_output.h"
 #include "cli/update_setup.h"
-#include "device/vesk_protocol.h"
+#include "device/link/vesk_protocol.h"
 #include "log/vesk_log.h"
 #include "update/run_update.h"
 #include "update/sensor_type_menu.h"
@@ -48,6 +48,14 @@ std::string SensorTypeCaptions() {
     }
   }
   return list;
+}
+
+// Refuses the options as the option parser refuses others: `problem` as a failure, and the
+// parser's exit code.
+int RefuseOptions(ProgressOutput& output, CLI::ExitCodes exit, const std::string& problem) {
+  const int code = static_cast<int>(exit);
+  output.Failure("options", -10, code, problem);
+  return code;
 }
 
 }  // namespace
@@ -125,9 +133,7 @@ int UpdateCommand::Run() {
     std::string problem;
     if (!ReadPortsFile(portsFile_, ports, problem)) {
       ProgressOutput output(ChooseOutputMode(json_, StdoutIsTerminal()), std::cout, std::cerr);
-      const int code = static_cast<int>(CLI::ExitCodes::ValidationError);
-      output.Failure("options", -10, code, problem);
-      return code;
+      return RefuseOptions(output, CLI::ExitCodes::ValidationError, problem);
     }
   }
   if (ports.size() != 1 || !logDir_.empty()) {
@@ -144,9 +150,7 @@ int UpdateCommand::Run() {
   ProgressOutput output(ChooseOutputMode(json_, StdoutIsTerminal()), std::cout, std::cerr);
   // Options that only make sense together are refused as the option parser refuses others.
   if (const std::string problem = UpdateChoicesProblem(choices); !problem.empty()) {
-    const int code = static_cast<int>(CLI::ExitCodes::RequiresError);
-    output.Failure("options", -10, code, problem);
-    return code;
+    return RefuseOptions(output, CLI::ExitCodes::RequiresError, problem);
   }
 
   InterruptRequest interrupt;
