@@ -9,49 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "serial/comm_port_enum.h"
-#include "serial/platform_serial_backend.h"
-#include "serial/vesk_serial.h"
 #include "text/win32_wide.h"
 #include "ui_win32/win32_main_window.h"
 #include "ui_win32/win32_web.h"
 #include "window/port_permission.h"
+#include "window/system_port_list.h"
 #include "window/window_update_runner.h"
 
 namespace vesk {
 
 namespace {
 
-// The port list: the system's ports, with the window's log lent through a port never opened.
-class SystemPorts {
- public:
-  int32_t List(VeskLog* log, std::vector<CommPortEntry>& entries, size_t capacity, bool findAll) {
-    if (!lister_) {
-      lister_ = MakeSystemPortLister();
-    }
-    carrier_.log = log;
-    const int32_t result = CommPortEnum(&carrier_, entries, capacity, findAll, *lister_);
-    if (result < 0) {
-      entries.clear();
-      return 0;
-    }
-    return result;
-  }
-
- private:
-  PlatformSerialBackend unopened_;
-  VeskSerial carrier_{unopened_};
-  std::unique_ptr<SystemPortLister> lister_;
-};
-
 MainWindowOptions MakeOptions(std::vector<std::string> arguments) {
   MainWindowOptions options;
   options.arguments = std::move(arguments);
-  auto ports = std::make_shared<SystemPorts>();
-  options.listPorts = [ports](VeskLog* log, std::vector<CommPortEntry>& entries, size_t capacity,
-                              bool findAll) {
-    return ports->List(log, entries, capacity, findAll);
-  };
+  options.listPorts = SystemPortList();
   options.portPermissionDenied = PortPermissionDenied;
   options.runUpdate = MakeUpdateRunner();
   options.checkVersion = CheckForNewerVersionWin32;
