@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bsl/image_names.h"
+#include "log/vesk_log.h"
 #include "web/feedback_form.h"
 #include "web/version_check.h"
 
@@ -84,6 +85,27 @@ void FeedbackFormModel::OpenFeedback() {
     return;
   }
   view_.ShowForm();
+}
+
+void FeedbackFormModel::Launch(VeskLog* log, const FeedbackLaunch& launch) {
+  log_ = log;
+  WEB_FORM_INFO_TYPE info;
+  info.programName = launch.windowCaption;
+  info.softwareVersion = launch.softwareVersion;
+  info.defaultRecipient = kDefaultFeedbackRecipient;
+  info.attachment1 = launch.errorLogPath;
+  info.installFolder = launch.installFolder;
+  SetFormInfo(info);
+
+  if (log != nullptr) {
+    if (log->GetSize() > 0) {
+      log->KeepTail(32768);
+    } else {
+      LogWrite(log, kLogResult, launch.windowCaption.c_str(),
+               "Launching web feedback with an empty error file.");
+    }
+  }
+  OpenFeedback();
 }
 
 void FeedbackFormModel::FormShow() {

@@ -33,6 +33,14 @@ struct WEB_FORM_INFO_TYPE {
   std::string installFolder;  // first folder of the file dialog
 };
 
+// What the main window knows that the feedback form sends along.
+struct FeedbackLaunch {
+  std::string windowCaption;    // the main window's caption ("OMB-3 Rain Gauge Firmware Updater")
+  std::string softwareVersion;  // the text of userText2 ("OMB-3 3.26")
+  std::string errorLogPath;     // the log file, attached to every submission
+  std::string installFolder;    // where the file dialog starts
+};
+
 // The lines of the form's lists, in their order.
 inline constexpr std::array<const char*, 4> kFeedbackTypeItems = {
     "General Feedback", "Feature Suggestion", "Bug Report", "Other"};
@@ -52,6 +60,9 @@ class FeedbackFormModel {
   int32_t SetFormInfo(const WEB_FORM_INFO_TYPE& info);
   // Shows the window when the feedback service can be reached; otherwise says why not.
   void OpenFeedback();
+  // "Send Feedback to Norquil...": hands the form the texts, cuts the log to its last 32 KB (or
+  // notes in the log that it was empty) and opens the form. `log` may be null.
+  void Launch(VeskLog* log, const FeedbackLaunch& launch);
   // Sends the form: 1 sent; 0 nothing sent (the picked file could not be attached, the user was
   // told); kWebSendFailed otherwise, with the reason in lastSendError.
   int32_t SendFeedback();

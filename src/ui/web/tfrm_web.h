@@ -47,6 +47,8 @@ class TfrmWeb : public QDialog, private FeedbackFormView {
   int32_t SetFormInfo(const WEB_FORM_INFO_TYPE& info);
   // Shows the window when the feedback service can be reached; otherwise says why not.
   void OpenFeedback();
+  // Hands the form the main window's texts, cuts the log and opens the form (the model's Launch).
+  void Launch(VeskLog* log, const FeedbackLaunch& launch) { model_.Launch(log, launch); }
   // Sends the form: 1 sent; 0 nothing sent (the picked file could not be attached, the user was
   // told); kWebSendFailed otherwise, with the reason in lastSendError.
   int32_t SendFeedback();
