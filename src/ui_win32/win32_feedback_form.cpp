@@ -123,8 +123,10 @@ void Win32FeedbackForm::Create(HWND owner) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return control;
   };
-  const auto label = [&](const wchar_t* text, int x, int y, int w = 169) {
-    return make(L"STATIC", text, SS_LEFT | SS_NOPREFIX, x, y, w, 16);
+  // Labels run to the form's right edge on one line, as the Qt form's size themselves to their
+  // text.
+  const auto label = [&](const wchar_t* text, int x, int y) {
+    return make(L"STATIC", text, SS_LEFTNOWORDWRAP | SS_NOPREFIX, x, y, 383 - x, 16);
   };
   const auto edit = [&](int x, int y, int w) {
     return make(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, x, y, w, 21, -1, WS_EX_CLIENTEDGE);
@@ -150,18 +152,18 @@ void Win32FeedbackForm::Create(HWND owner) {
   cbFeedbackType = combo(16, 129, kIdFeedbackType, kFeedbackTypeItems);
   label(L"Please respond via", 200, 110);
   cbRespondVia = combo(200, 129, -1, kRespondViaItems);
-  lblDescription = label(L"Please describe the issue or bug", 16, 166, 353);
+  lblDescription = label(L"Please describe the issue or bug", 16, 166);
   reDescription =
       make(L"EDIT", L"", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
            16, 185, 353, 112, -1, WS_EX_CLIENTEDGE);
   SendMessageW(reDescription, EM_LIMITTEXT, kFeedbackDescriptionMaxLength, 0);
-  label(L"Send the following file (file size can be up to 8 MB):", 16, 312, 353);
+  label(L"Send the following file (file size can be up to 8 MB):", 16, 312);
   edSendFile = edit(16, 331, 245);
   SendMessageW(edSendFile, EM_SETREADONLY, TRUE, 0);
   btnSendFile = make(L"BUTTON", L"...", BS_PUSHBUTTON | WS_TABSTOP, 267, 331, 23, 22, kIdSendFile);
   chkErrorLog = make(L"BUTTON", L"Include error log files", BS_AUTOCHECKBOX, 16, 359, 353, 17);
   ShowWindow(chkErrorLog, SW_HIDE);
-  label(L"Send the feedback to my Norquil Representative's email address:", 16, 396, 353);
+  label(L"Send the feedback to my Norquil Representative's email address:", 16, 396);
   edEmailTo = edit(16, 415, 353);
   pbWeb = make(PROGRESS_CLASSW, L"", 0, 16, 458, 245, 17);
   ShowWindow(pbWeb, SW_HIDE);
@@ -186,7 +188,8 @@ LRESULT Win32FeedbackForm::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       const int code = HIWORD(wParam);
-      if (id == kIdSend && code == BN_CLICKED) {
+      // Return (IDOK) presses Send, the default button, as in the Qt form.
+      if ((id == kIdSend && code == BN_CLICKED) || (id == IDOK && IsWindowEnabled(btnSend))) {
         model_.SendClicked();
       } else if (id == kIdSendFile && code == BN_CLICKED) {
         model_.SendFileClicked();

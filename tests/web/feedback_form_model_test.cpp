@@ -8,11 +8,13 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "log/vesk_log.h"
 #include "support/local_web_server.h"
 #include "support/temp_dir.h"
 #include "web/feedback_form.h"
@@ -326,6 +328,34 @@ TEST_F(FeedbackFormModelTest, AnUnreachableServiceKeepsTheFormClosed) {
   model_.OpenFeedback();
   ASSERT_EQ(view_.told.size(), 1u);
   EXPECT_TRUE(view_.calls.empty());
+}
+
+TEST_F(FeedbackFormModelTest, LaunchingSendsTheLogsLastLinesOrNotesThatItWasEmpty) {
+  // A long log is cut to its last 32 KB (whole lines) before the form opens, so that only the
+  // recent part is posted.
+  std::string lines;
+  for (int i = 0; lines.size() < 40000; ++i) {
+    lines += "1 Dec 2014 23:59:07 - VeskBSL: line " + std::to_string(i) + "\r\n";
+  }
+  std::ofstream(LogPath(), std::ios::binary | std::ios::trunc) << lines;
+  VeskLog log(LogPath().c_str(), kLogResult, false);
+  model_.Launch(
+      &log, {"OMB-3 Rain Gauge Firmware Updater", "OMB-3 3.26", LogPath(), dir_.path().string()});
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"show"}));
+  EXPECT_LE(log.GetSize(), 32768);
+  EXPECT_GT(log.GetSize(), 32000);
+  EXPECT_EQ(model_.formInfo().attachment1, LogPath());
+  EXPECT_EQ(model_.formInfo().defaultRecipient, kDefaultFeedbackRecipient);
+
+  // An empty log gets a line saying so, and that line goes along.
+  std::ofstream(LogPath(), std::ios::binary | std::ios::trunc).close();
+  model_.Launch(&log, {"OMB-3 Rain Gauge Firmware Updater", "OMB-3 3.26", LogPath(), ""});
+  std::ifstream in(LogPath(), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("OMB-3 Rain Gauge Firmware Updater: Launching web feedback with an empty "
+                      "error file."),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace
