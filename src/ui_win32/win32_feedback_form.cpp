@@ -84,6 +84,13 @@ void Win32FeedbackForm::Open(const FeedbackRequest& request) {
   model_.Launch(request.log, launch);
 }
 
+void Win32FeedbackForm::CheckVersion(const VersionCheckRequest& request) {
+  owner_ = static_cast<HWND>(request.window);
+  model_.SetLog(request.log);
+  model_.FindNewerVersion(request.updaterFirmwareVersion, request.versionFinderPath, request.quiet,
+                          request.title);
+}
+
 void Win32FeedbackForm::Create(HWND owner) {
   HDC screen = GetDC(nullptr);
   dpi_ = GetDeviceCaps(screen, LOGPIXELSY);

@@ -26,6 +26,9 @@ class Win32FeedbackForm final : public FeedbackFormView {
 
   // What MainWindowOptions::sendFeedback does on Windows.
   void Open(const FeedbackRequest& request);
+  // What MainWindowOptions::checkVersion does on Windows: the model's version check, its boxes
+  // owned by the main window (the form itself need not exist).
+  void CheckVersion(const VersionCheckRequest& request);
   HWND hwnd() const { return window_; }
 
   // FeedbackFormView

@@ -27,7 +27,9 @@ MainWindowOptions MakeOptions(std::vector<std::string> arguments, Win32FeedbackF
   options.listPorts = SystemPortList();
   options.portPermissionDenied = PortPermissionDenied;
   options.runUpdate = MakeUpdateRunner();
-  options.checkVersion = CheckForNewerVersionWin32;
+  options.checkVersion = [&feedback](const VersionCheckRequest& request) {
+    feedback.CheckVersion(request);
+  };
   options.sendFeedback = [&feedback](const FeedbackRequest& request) { feedback.Open(request); };
   return options;
 }
