@@ -96,17 +96,24 @@ HWND Child(HWND parent, const wchar_t* type, const std::wstring& text, DWORD sty
   return child;
 }
 
-std::optional<std::string> PickFile(HWND owner, const std::string& title, bool save) {
+std::optional<std::string> PickFile(HWND owner, const std::string& title, bool save,
+                                    const wchar_t* filter =
+                                        L"Firmware File (*.txt)\0*.txt\0"
+                                        L"Any File (*.*)\0*.*\0",
+                                    const wchar_t* extension = L"txt",
+                                    const std::string& folder = {}) {
   wchar_t path[MAX_PATH * 4] = {};
   const std::wstring wideTitle = WideFromUtf8(title);
+  const std::wstring wideFolder = WideFromUtf8(folder);
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner;
-  dialog.lpstrFilter = L"Firmware File (*.txt)\0*.txt\0Any File (*.*)\0*.*\0";
+  dialog.lpstrFilter = filter;
   dialog.lpstrFile = path;
   dialog.nMaxFile = static_cast<DWORD>(std::size(path));
   dialog.lpstrTitle = wideTitle.c_str();
-  dialog.lpstrDefExt = L"txt";
+  dialog.lpstrDefExt = extension;
+  dialog.lpstrInitialDir = wideFolder.empty() ? nullptr : wideFolder.c_str();
   dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY |
                  (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
   const BOOL picked = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
@@ -216,6 +223,11 @@ std::optional<std::string> PickFileToOpen(HWND owner, const std::string& title) 
 
 std::optional<std::string> PickFileToSave(HWND owner, const std::string& title) {
   return PickFile(owner, title, true);
+}
+
+std::optional<std::string> PickAnyFileToOpen(HWND owner, const std::string& title,
+                                             const std::string& folder) {
+  return PickFile(owner, title, false, L"Any File Type (*.*)\0*.*\0", nullptr, folder);
 }
 
 }  // namespace vesk

@@ -26,5 +26,8 @@ int ShowChoiceListBox(HWND owner, const std::string& text, const std::string& ca
 // The open dialog for a TI-Text file, and the save dialog for an image dump.
 std::optional<std::string> PickFileToOpen(HWND owner, const std::string& title);
 std::optional<std::string> PickFileToSave(HWND owner, const std::string& title);
+// The open dialog for any file, starting in `folder` (the feedback form's attachment).
+std::optional<std::string> PickAnyFileToOpen(HWND owner, const std::string& title,
+                                             const std::string& folder);
 
 }  // namespace vesk

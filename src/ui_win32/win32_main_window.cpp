@@ -291,6 +291,12 @@ void Win32MainWindow::Dispatch(MSG& message) {
   if (window_ != nullptr && IsDialogMessageW(window_, &message)) {
     return;
   }
+  // The same keys in the windows this one owns (the feedback form).
+  HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  if (window_ != nullptr && root != nullptr && root != window_ &&
+      GetWindow(root, GW_OWNER) == window_ && IsDialogMessageW(root, &message)) {
+    return;
+  }
   TranslateMessage(&message);
   DispatchMessageW(&message);
 }

@@ -1,14 +1,10 @@
-// The web features of the Windows window: the version check (quiet at start-up, or asked for
-// from the Help menu) with its answer in message boxes and the link opened in the browser.
+// The web features of the Windows window: where the maker's web service is. The version check
+// and the feedback form are the feedback form model's, through Win32FeedbackForm.
 #pragma once
 
-#include "window/main_window_options.h"
+#include <string>
 
 namespace vesk {
-
-// What MainWindowOptions::checkVersion does on Windows. The request runs on a thread of its own
-// while the window keeps serving its messages.
-void CheckForNewerVersionWin32(const VersionCheckRequest& request);
 
 // The maker's web service as this program finds it: VESKBSL_WEB_HOST, else the "WebHost" value
 // of the registry key the window keeps its settings in, else Norquil's own.

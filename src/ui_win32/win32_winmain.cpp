@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/win32_wide.h"
+#include "ui_win32/win32_feedback_form.h"
 #include "ui_win32/win32_main_window.h"
 #include "ui_win32/win32_web.h"
 #include "window/port_permission.h"
@@ -20,13 +21,16 @@ namespace vesk {
 
 namespace {
 
-MainWindowOptions MakeOptions(std::vector<std::string> arguments) {
+MainWindowOptions MakeOptions(std::vector<std::string> arguments, Win32FeedbackForm& feedback) {
   MainWindowOptions options;
   options.arguments = std::move(arguments);
   options.listPorts = SystemPortList();
   options.portPermissionDenied = PortPermissionDenied;
   options.runUpdate = MakeUpdateRunner();
-  options.checkVersion = CheckForNewerVersionWin32;
+  options.checkVersion = [&feedback](const VersionCheckRequest& request) {
+    feedback.CheckVersion(request);
+  };
+  options.sendFeedback = [&feedback](const FeedbackRequest& request) { feedback.Open(request); };
   return options;
 }
 
@@ -53,6 +57,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   InitCommonControlsEx(&controls);
 
   vesk::Win32MainWindow frmMain(instance);
-  frmMain.Show(vesk::MakeOptions(vesk::Arguments()), showCommand);
+  // Made at its first use and kept until the program ends, as the main window's child.
+  vesk::Win32FeedbackForm frmWeb(instance);
+  frmMain.Show(vesk::MakeOptions(vesk::Arguments(), frmWeb), showCommand);
   return frmMain.Run();
 }

@@ -10,7 +10,8 @@ accepts connections. Serves:
   GET  /oversized               2 MB of "x"
   GET  /broken                  status 500
   POST /php-bin/app_feedback.php  answers one line per multipart part, "name|filename|type|size|sum",
-                                  after "Script Completed" (sum: the bytes' sum modulo 2^32)
+                                  after "Script Completed" (sum: the bytes' sum modulo 2^32), and
+                                  prints the same lines on its standard output
 With --tls the same over HTTPS with the given certificate (self-signed: nobody should trust it).
 """
 import http.server
@@ -63,6 +64,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     str(len(data)),
                     str(sum(data) % 2**32),
                 ]))
+        # What arrived, for the script to look at.
+        print("\n".join(lines[1:] + ["-- end of post"]), flush=True)
         self.reply(200, "\n".join(lines).encode())
 
 

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -18,20 +17,17 @@
 #include <QToolButton>
 #include <QUrl>
 #include <cstdlib>
+#include <utility>
 
-#include "bsl/image_names.h"
 #include "ui/web/computer_information.h"
 #include "ui/web/run_off_gui_thread.h"
 #include "ui/web/web_message_box.h"
-#include "web/feedback_form.h"
-#include "web/version_check.h"
 #include "web/web_host.h"
 
 namespace vesk {
 namespace {
 
 constexpr char kOrganization[] = "Norquil Devices, Inc";
-constexpr int kDescriptionMaxLength = 2048;
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -48,27 +44,6 @@ bool OpenInBrowser(const QString& link) {
     return false;
   }
   return QDesktopServices::openUrl(url);
-}
-
-struct FeedbackType {
-  const char* name;
-  const char* prompt;
-  bool includeLog;
-};
-
-FeedbackType FeedbackTypeOf(int item) {
-  switch (item) {
-    case 0:
-      return {"General Feedback", "Please describe the feedback below", false};
-    case 1:
-      return {"Feature Suggestion", "Please describe the feature suggestion below", false};
-    case 2:
-      return {"Bug Report", "Please describe the bug or issue below", true};
-    case 3:
-      return {"Other Feedback", "Please describe the other feedback below", false};
-    default:
-      return {"General Feedback", "Please describe the feedback below", true};
-  }
 }
 
 }  // namespace
@@ -124,7 +99,9 @@ void TfrmWeb::BuildControls() {
   cbFeedbackType = new QComboBox(this);
   cbFeedbackType->setObjectName("cbFeedbackType");
   cbFeedbackType->setGeometry(16, 129, 169, 21);
-  cbFeedbackType->addItems({"General Feedback", "Feature Suggestion", "Bug Report", "Other"});
+  for (const char* item : kFeedbackTypeItems) {
+    cbFeedbackType->addItem(item);
+  }
   cbFeedbackType->setToolTip("What type of feedback do you want to send to Norquil?");
   connect(cbFeedbackType, &QComboBox::currentIndexChanged, this,
           [this] { cbFeedbackTypeChange(); });
@@ -133,8 +110,9 @@ void TfrmWeb::BuildControls() {
   cbRespondVia = new QComboBox(this);
   cbRespondVia->setObjectName("cbRespondVia");
   cbRespondVia->setGeometry(200, 129, 169, 21);
-  cbRespondVia->addItems({"No response necessary", "Email", "Telephone (morning is best)",
-                          "Telephone (mid day is best)", "Telephone (afternoon is best)"});
+  for (const char* item : kRespondViaItems) {
+    cbRespondVia->addItem(item);
+  }
   cbRespondVia->setToolTip("How can Norquil contact you?");
 
   lblDescription = label("lblDescription", "Please describe the issue or bug", 16, 166);
@@ -186,16 +164,28 @@ void TfrmWeb::BuildControls() {
 
 void TfrmWeb::LimitDescription() {
   const QString text = reDescription->toPlainText();
-  if (text.size() > kDescriptionMaxLength) {
+  if (text.size() > kFeedbackDescriptionMaxLength) {
     QSignalBlocker block(reDescription);
-    reDescription->setPlainText(text.left(kDescriptionMaxLength));
+    reDescription->setPlainText(text.left(kFeedbackDescriptionMaxLength));
     reDescription->moveCursor(QTextCursor::End);
   }
 }
 
 int32_t TfrmWeb::SetFormInfo(const WEB_FORM_INFO_TYPE& info) {
-  info_ = info;
-  return 1;
+  return model_.SetFormInfo(info);
+}
+
+void TfrmWeb::OpenFeedback() {
+  model_.OpenFeedback();
+}
+
+int32_t TfrmWeb::SendFeedback() {
+  return model_.SendFeedback();
+}
+
+uint32_t TfrmWeb::FindNewerVersion(uint32_t currentVersion, const std::string& path, bool quiet,
+                                   const std::string& title) {
+  return model_.FindNewerVersion(currentVersion, path, quiet, title);
 }
 
 std::string TfrmWeb::WebHost() {
@@ -210,260 +200,200 @@ bool TfrmWeb::ShowWebMessage(const std::string& text, const std::string& caption
   return showMessage(WebMessage{text, caption, yesNo, type});
 }
 
-uint32_t TfrmWeb::FindNewerVersion(uint32_t currentVersion, const std::string& path, bool quiet,
-                                   const std::string& title) {
-  if (path.empty() || currentVersion == 0) {
-    return 0;
-  }
-  const std::string host = WebHost();
-  const VersionCheck check = RunOffGuiThread([&] {
-    return FetchVersionFile(host, path, currentVersion, WebCall{log_, {}});
-  });
-  const std::optional<WebMessage> message =
-      VersionCheckMessage(check, currentVersion, quiet, title);
-  if (check.code < 0) {
-    if (message) {
-      showMessage(*message);
-    }
-    return 0;
-  }
-  if (message) {
-    const bool yes = showMessage(*message);
-    if (message->yesNo && yes && !openLink(Q(check.link))) {
-      showMessage(BrowserLaunchErrorMessage(title, check.link));
-    }
-  }
-  return check.found;
+QString TfrmWeb::RespondViaText() const {
+  return Q(model_.RespondViaText());
 }
 
-void TfrmWeb::OpenFeedback() {
-  const std::string host = WebHost();
-  const FeedbackServiceCheck check = RunOffGuiThread([&] {
-    return CheckFeedbackService(host, WebCall{log_, {}});
-  });
-  if (!check.ok) {
-    showMessage(FeedbackServiceErrorMessage(host, check.error));
-    return;
-  }
-  show();
-  raise();
-  activateWindow();
+void TfrmWeb::cbFeedbackTypeChange() {
+  model_.FeedbackTypeChanged();
+}
+
+void TfrmWeb::btnSendFileClick() {
+  model_.SendFileClicked();
+}
+
+void TfrmWeb::btnSendClick() {
+  model_.SendClicked();
 }
 
 void TfrmWeb::showEvent(QShowEvent* event) {
   // A window coming back from the task bar keeps what the user typed.
   if (!event->spontaneous()) {
-    FormShow();
+    model_.FormShow();
   }
   QDialog::showEvent(event);
 }
 
-void TfrmWeb::FormShow() {
-  const QSettings settings(kOrganization, "FeedbackForm");
-  edName->setText(settings.value("Name").toString());
-  edCompany->setText(settings.value("Company").toString());
-  edTelephone->setText(settings.value("Phone").toString());
-  edEmail->setText(settings.value("Email").toString());
-  savedEmailTo_ = S(settings.value("EmailTo").toString());
-
-  if (!info_.registeredName.empty()) {
-    edName->setText(Q(info_.registeredName));
-  }
-  if (!info_.registeredCompany.empty()) {
-    edCompany->setText(Q(info_.registeredCompany));
-  }
-  if (info_.programName.empty()) {
-    info_.programName = S(QCoreApplication::applicationName());
-  }
-  chkErrorLog->setText(Q("Include " + info_.programName + " error log files"));
-
-  edEmailTo->setText(Q(savedEmailTo_));
-  edSendFile->clear();
-  pickedFile_.clear();
-  reDescription->clear();
-
-  cbRespondVia->setCurrentIndex(1);
-  cbFeedbackType->setCurrentIndex(0);
-  cbFeedbackTypeChange();
-  pbWeb->hide();
-  sending_ = false;
-}
-
 void TfrmWeb::closeEvent(QCloseEvent* event) {
-  FormClose();
+  model_.FormClose();
   QDialog::closeEvent(event);
 }
 
 void TfrmWeb::reject() {
-  FormClose();
+  model_.FormClose();
   QDialog::reject();
 }
 
-void TfrmWeb::FormClose() {
-  // The upload stops at the client's next progress call; the interrupted send then fails, and
-  // with the window gone no error follows.
-  if (sending_) {
-    abortUpload_ = true;
+QLineEdit* TfrmWeb::LineEditOf(FeedbackInput input) const {
+  switch (input) {
+    case FeedbackInput::kName:
+      return edName;
+    case FeedbackInput::kCompany:
+      return edCompany;
+    case FeedbackInput::kEmail:
+      return edEmail;
+    case FeedbackInput::kTelephone:
+      return edTelephone;
+    case FeedbackInput::kEmailTo:
+      return edEmailTo;
+    case FeedbackInput::kSendFile:
+      return edSendFile;
+    case FeedbackInput::kDescription:
+      break;
   }
+  return nullptr;
 }
 
-void TfrmWeb::cbFeedbackTypeChange() {
-  const FeedbackType type = FeedbackTypeOf(cbFeedbackType->currentIndex());
-  feedbackTypeName_ = type.name;
-  lblDescription->setText(type.prompt);
-  chkErrorLog->setChecked(type.includeLog);
+QComboBox* TfrmWeb::ComboOf(FeedbackChoice choice) const {
+  return choice == FeedbackChoice::kFeedbackType ? cbFeedbackType : cbRespondVia;
 }
 
-QString TfrmWeb::RespondViaText() const {
-  const int item = cbRespondVia->currentIndex();
-  return item >= 0 && item <= 4 ? cbRespondVia->itemText(item) : "Unknown RespondVia";
-}
-
-void TfrmWeb::btnSendFileClick() {
-  edSendFile->clear();
-  pickedFile_.clear();
-  const QString path = pickFile(Q(info_.installFolder));
-  if (path.isEmpty()) {
-    return;
+std::string TfrmWeb::Text(FeedbackInput input) const {
+  if (input == FeedbackInput::kDescription) {
+    return S(reDescription->toPlainText());
   }
-  const QFileInfo file(path);
-  if (file.size() <= kFeedbackFileLimit) {
-    edSendFile->setText(file.fileName());
-    pickedFile_ = S(path);
+  return S(LineEditOf(input)->text());
+}
+
+void TfrmWeb::SetText(FeedbackInput input, const std::string& text) {
+  if (input == FeedbackInput::kDescription) {
+    reDescription->setPlainText(Q(text));
   } else {
-    showMessage(FileTooBigMessage(S(file.fileName()), file.size()));
+    LineEditOf(input)->setText(Q(text));
   }
 }
 
-void TfrmWeb::btnSendClick() {
-  lastSendError_.clear();
-  const FeedbackContact contact{S(edName->text()), S(edEmail->text()), S(edTelephone->text()),
-                                cbRespondVia->currentIndex() == 0, S(edEmailTo->text())};
-  if (const std::optional<FeedbackRefusal> refusal = CheckFeedbackContact(contact)) {
-    showMessage(refusal->message);
-    QLineEdit* const fields[] = {edName, edTelephone, edEmailTo, edEmail};
-    fields[static_cast<int>(refusal->focus)]->setFocus();
-    return;
-  }
+int TfrmWeb::Chosen(FeedbackChoice choice) const {
+  return ComboOf(choice)->currentIndex();
+}
 
-  btnSend->setEnabled(false);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  // Stored before sending, so that nothing typed is lost when the send fails.
-  {
-    QSettings settings(kOrganization, "FeedbackForm");
-    settings.setValue("Name", edName->text());
-    settings.setValue("Company", edCompany->text());
-    settings.setValue("Phone", edTelephone->text());
-    settings.setValue("Email", edEmail->text());
-    settings.setValue("EmailTo", edEmailTo->text());
-  }
-  const int32_t result = SendFeedback();
-  btnSend->setEnabled(true);
-  QApplication::restoreOverrideCursor();
+void TfrmWeb::Choose(FeedbackChoice choice, int item) {
+  // The model follows the type itself: no second call through the signal.
+  const QSignalBlocker block(ComboOf(choice));
+  ComboOf(choice)->setCurrentIndex(item);
+}
 
-  if (result == 1) {
-    hide();
-    QCoreApplication::processEvents();
-    showMessage(FeedbackSentMessage(feedbackTypeName_));
-    close();
-  } else if (result != 0 && isVisible()) {
-    showMessage(FeedbackFailedMessage(feedbackTypeName_, lastSendError_));
+void TfrmWeb::Focus(FeedbackInput input) {
+  if (input == FeedbackInput::kDescription) {
+    reDescription->setFocus();
+  } else {
+    LineEditOf(input)->setFocus();
   }
 }
 
-int32_t TfrmWeb::SendFeedback() {
-  FeedbackEntries entries;
-  entries.emailTo = S(edEmailTo->text());
-  entries.defaultRecipient = info_.defaultRecipient;
-  entries.programName = info_.programName;
-  entries.feedbackTypeName = feedbackTypeName_;
-  entries.name = S(edName->text());
-  entries.company = S(edCompany->text());
-  entries.email = S(edEmail->text());
-  entries.telephone = S(edTelephone->text());
-  entries.respondVia = S(RespondViaText());
-  entries.registeredName = info_.registeredName;
-  entries.registeredCompany = info_.registeredCompany;
-  entries.softwareVersion = info_.softwareVersion;
-  entries.installationPath = S(QCoreApplication::applicationFilePath());
-  entries.computerInformation = ComputerInformation();
-  entries.feedback = S(reDescription->toPlainText());
-  std::vector<MultipartPart> parts = FeedbackFields(entries);
+void TfrmWeb::SetPrompt(const std::string& text) {
+  lblDescription->setText(Q(text));
+}
 
-  // The log and the other files of the program go along when they can be read; a missing or
-  // locked one does not stop the feedback.
-  for (const std::string* path : {&info_.attachment1, &info_.attachment2, &info_.attachment3}) {
-    if (!path->empty()) {
-      FeedbackAttachment attachment = ReadFeedbackAttachment(*path);
-      if (attachment.ok) {
-        parts.push_back(std::move(attachment.part));
-      }
-    }
-  }
-  // The user's own file is what they asked to send: without it nothing goes.
-  if (!edSendFile->text().isEmpty()) {
-    FeedbackAttachment attachment = ReadFeedbackAttachment(pickedFile_);
-    if (!attachment.ok) {
-      showMessage(AttachFileErrorMessage(std::string(FileNameOf(pickedFile_)), attachment.error));
-      return 0;
-    }
-    parts.push_back(std::move(attachment.part));
-  }
+void TfrmWeb::SetLogCheckBox(const std::string& text, bool checked) {
+  chkErrorLog->setText(Q(text));
+  chkErrorLog->setChecked(checked);
+}
 
-  const std::string host = WebHost();
-  abortUpload_ = false;
-  sending_ = true;
-  bool begun = false;
-  int64_t shown = -1;
-  // Runs on the request's thread: it only reads the abort flag and posts to the window.
-  const HttpProgress progress = [&](int64_t total, int64_t now) {
-    if (abortUpload_) {
-      return false;
-    }
-    if (total > 0 && !begun) {
-      begun = true;
-      QMetaObject::invokeMethod(
-          this, [this, total] { HTTPWorkBegin(total); }, Qt::QueuedConnection);
-    }
-    if (begun && (now == total || now - shown >= 65536)) {
-      shown = now;
-      QMetaObject::invokeMethod(
-          this, [this, now] { HTTPWork(now); }, Qt::QueuedConnection);
-    }
+void TfrmWeb::SetSendEnabled(bool enabled) {
+  btnSend->setEnabled(enabled);
+}
+
+void TfrmWeb::SetBusyCursor(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void TfrmWeb::ShowProgress(bool shown) {
+  pbWeb->setVisible(shown);
+}
+
+void TfrmWeb::SetProgressRange(int maximum) {
+  pbWeb->setMaximum(maximum);
+}
+
+void TfrmWeb::SetProgress(int position) {
+  pbWeb->setValue(position);
+}
+
+bool TfrmWeb::ShowMessage(const WebMessage& message) {
+  return showMessage(message);
+}
+
+std::optional<std::string> TfrmWeb::PickFile(const std::string& folder) {
+  const QString path = pickFile(Q(folder));
+  if (path.isEmpty()) {
+    return std::nullopt;
+  }
+  return S(path);
+}
+
+bool TfrmWeb::OpenLink(const std::string& link) {
+  return openLink(Q(link));
+}
+
+void TfrmWeb::ShowForm() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void TfrmWeb::HideForm() {
+  hide();
+  QCoreApplication::processEvents();
+}
+
+void TfrmWeb::CloseForm() {
+  close();
+}
+
+bool TfrmWeb::IsFormVisible() const {
+  return isVisible();
+}
+
+std::string TfrmWeb::ReadStoredText(const std::string& key) const {
+  const QSettings settings(kOrganization, kFeedbackFormSettings);
+  return S(settings.value(Q(key)).toString());
+}
+
+void TfrmWeb::StoreText(const std::string& key, const std::string& value) {
+  QSettings settings(kOrganization, kFeedbackFormSettings);
+  settings.setValue(Q(key), Q(value));
+}
+
+std::string TfrmWeb::WebServiceHost() const {
+  return WebHost();
+}
+
+std::string TfrmWeb::ApplicationName() const {
+  return S(QCoreApplication::applicationName());
+}
+
+std::string TfrmWeb::ApplicationFilePath() const {
+  return S(QCoreApplication::applicationFilePath());
+}
+
+std::string TfrmWeb::ComputerInformation() const {
+  return vesk::ComputerInformation();
+}
+
+void TfrmWeb::RunOffWindowThread(const std::function<void()>& work) {
+  RunOffGuiThread([&] {
+    work();
     return true;
-  };
-  const FeedbackPost post = RunOffGuiThread([&] {
-    FeedbackPost result = PostFeedback(host, parts, progress, WebCall{log_, {}});
-    QMetaObject::invokeMethod(
-        this, [this] { HTTPWorkEnd(); }, Qt::QueuedConnection);
-    return result;
   });
-  sending_ = false;
-
-  if (post.code == 1) {
-    return 1;
-  }
-  lastSendError_ = post.error;
-  return kWebSendFailed;
 }
 
-void TfrmWeb::HTTPWorkBegin(int64_t total) {
-  if (total > kFeedbackProgressThreshold) {
-    pbWeb->show();
-  }
-  // The bar counts in kilobytes: an int holds every size the form can send.
-  pbWeb->setMaximum(static_cast<int>(total / 1024));
-  pbWeb->setValue(0);
-  sending_ = true;
-}
-
-void TfrmWeb::HTTPWork(int64_t count) {
-  pbWeb->setValue(static_cast<int>(count / 1024));
-}
-
-void TfrmWeb::HTTPWorkEnd() {
-  pbWeb->hide();
-  sending_ = false;
+void TfrmWeb::Post(std::function<void()> work) {
+  QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
 }  // namespace vesk

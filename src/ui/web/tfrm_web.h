@@ -1,11 +1,5 @@
-// TfrmWeb: the feedback window, "Send Feedback to Norquil", which also carries the version check.
-//
-// The window is created once with the main window as its parent and shown and hidden many times.
-// Each showing reloads the remembered contact entries from the "FeedbackForm" settings and resets
-// the description, the attachment, the choices and the progress bar. On Send it checks the
-// entries, stores them (whatever happens next), and posts everything with the program's log to
-// the maker's feedback script. The network calls run off the window's thread while its events
-// keep flowing; closing the window during an upload aborts it.
+// TfrmWeb: the feedback window, "Send Feedback to Norquil", which also carries the version check:
+// the Qt view of FeedbackFormModel (web/feedback_form_model.h), which holds every rule of it.
 //
 // The web service is the one in VESKBSL_WEB_HOST, else the "WebHost" value of
 // QSettings("Norquil Devices, Inc", "VeskBSL"), else Norquil's own (see web/web_host.h).
@@ -13,11 +7,13 @@
 
 #include <QDialog>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "web/feedback_form_model.h"
+#include "web/feedback_form_view.h"
 #include "web/web_message.h"
 
 class QCheckBox;
@@ -31,22 +27,9 @@ class QToolButton;
 
 namespace vesk {
 
-// The nine texts the main window hands to the form before opening it.
-struct WEB_FORM_INFO_TYPE {
-  std::string programName;        // the main window's caption
-  std::string softwareVersion;    // the embedded firmware's product-and-version text
-  std::string registeredName;     // replaces the name field when not empty
-  std::string registeredCompany;  // replaces the company field when not empty
-  std::string defaultRecipient;   // "EmailTo" when the user names no representative
-  std::string attachment1;        // the log file
-  std::string attachment2;
-  std::string attachment3;
-  std::string installFolder;  // first folder of the file dialog
-};
-
 class VeskLog;
 
-class TfrmWeb : public QDialog {
+class TfrmWeb : public QDialog, private FeedbackFormView {
   Q_OBJECT
 
  public:
@@ -64,6 +47,8 @@ class TfrmWeb : public QDialog {
   int32_t SetFormInfo(const WEB_FORM_INFO_TYPE& info);
   // Shows the window when the feedback service can be reached; otherwise says why not.
   void OpenFeedback();
+  // Hands the form the main window's texts, cuts the log and opens the form (the model's Launch).
+  void Launch(VeskLog* log, const FeedbackLaunch& launch) { model_.Launch(log, launch); }
   // Sends the form: 1 sent; 0 nothing sent (the picked file could not be attached, the user was
   // told); kWebSendFailed otherwise, with the reason in lastSendError.
   int32_t SendFeedback();
@@ -79,7 +64,7 @@ class TfrmWeb : public QDialog {
   // The web service this window talks to.
   static std::string WebHost();
   // Where the web requests write what went wrong in the client's own words; may be null.
-  void SetLog(VeskLog* log) { log_ = log; }
+  void SetLog(VeskLog* log) { model_.SetLog(log); }
 
   // The handlers of the window's controls.
   void cbFeedbackTypeChange();
@@ -102,10 +87,10 @@ class TfrmWeb : public QDialog {
   QProgressBar* pbWeb = nullptr;
   QPushButton* btnSend = nullptr;
 
-  const WEB_FORM_INFO_TYPE& formInfo() const { return info_; }
-  const std::string& feedbackTypeName() const { return feedbackTypeName_; }
-  const std::string& lastSendError() const { return lastSendError_; }
-  bool sending() const { return sending_; }
+  const WEB_FORM_INFO_TYPE& formInfo() const { return model_.formInfo(); }
+  const std::string& feedbackTypeName() const { return model_.feedbackTypeName(); }
+  const std::string& lastSendError() const { return model_.lastSendError(); }
+  bool sending() const { return model_.sending(); }
 
  protected:
   void showEvent(QShowEvent* event) override;    // FormShow
@@ -113,23 +98,41 @@ class TfrmWeb : public QDialog {
   void reject() override;                        // Escape closes the window too
 
  private:
-  VeskLog* log_ = nullptr;
+  // FeedbackFormView
+  std::string Text(FeedbackInput input) const override;
+  void SetText(FeedbackInput input, const std::string& text) override;
+  int Chosen(FeedbackChoice choice) const override;
+  void Choose(FeedbackChoice choice, int item) override;
+  void Focus(FeedbackInput input) override;
+  void SetPrompt(const std::string& text) override;
+  void SetLogCheckBox(const std::string& text, bool checked) override;
+  void SetSendEnabled(bool enabled) override;
+  void SetBusyCursor(bool busy) override;
+  void ShowProgress(bool shown) override;
+  void SetProgressRange(int maximum) override;
+  void SetProgress(int position) override;
+  bool ShowMessage(const WebMessage& message) override;
+  std::optional<std::string> PickFile(const std::string& folder) override;
+  bool OpenLink(const std::string& link) override;
+  void ShowForm() override;
+  void HideForm() override;
+  void CloseForm() override;
+  bool IsFormVisible() const override;
+  std::string ReadStoredText(const std::string& key) const override;
+  void StoreText(const std::string& key, const std::string& value) override;
+  std::string WebServiceHost() const override;
+  std::string ApplicationName() const override;
+  std::string ApplicationFilePath() const override;
+  std::string ComputerInformation() const override;
+  void RunOffWindowThread(const std::function<void()>& work) override;
+  void Post(std::function<void()> work) override;
 
   void BuildControls();
-  void FormShow();
-  void FormClose();
   void LimitDescription();
-  void HTTPWorkBegin(int64_t total);
-  void HTTPWork(int64_t count);
-  void HTTPWorkEnd();
+  QLineEdit* LineEditOf(FeedbackInput input) const;
+  QComboBox* ComboOf(FeedbackChoice choice) const;
 
-  WEB_FORM_INFO_TYPE info_;
-  std::string feedbackTypeName_;
-  std::string lastSendError_;
-  std::string savedEmailTo_;
-  std::string pickedFile_;  // full path of the file shown in edSendFile
-  bool sending_ = false;
-  std::atomic<bool> abortUpload_{false};
+  FeedbackFormModel model_{*this};
 };
 
 }  // namespace vesk

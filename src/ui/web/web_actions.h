@@ -30,14 +30,6 @@ TfrmWeb& WebWindowOf(QWidget* mainWindow);
 void CheckForNewerVersion(TfrmWeb& web, bool userInitiated, uint32_t updaterFirmwareVersion,
                           const std::string& versionFinderPath, const std::string& productName);
 
-// What the main window knows that the feedback form sends along.
-struct FeedbackLaunch {
-  std::string windowCaption;    // the main window's caption ("OMB-3 Rain Gauge Firmware Updater")
-  std::string softwareVersion;  // the text of userText2 ("OMB-3 3.26")
-  std::string errorLogPath;     // the log file, attached to every submission
-  std::string installFolder;    // where the file dialog starts; empty: the program's folder
-};
-
 // Opens the feedback window: hands it the texts, cuts the log to its last 32 KB (or notes in the
 // log that it was empty) and shows the window when the service can be reached. `log` may be
 // null.
