@@ -80,8 +80,9 @@ class BoxPhotographer : public QObject {
       seenFor_ = 0;
       return;
     }
-    // Let the window manager frame and paint it first.
-    if (++seenFor_ < 20) {
+    // Let the window manager frame and paint it first: a box not yet laid out has no size yet
+    // and would be saved as a single pixel.
+    if (++seenFor_ < 20 || box->frameGeometry().width() <= 1) {
       return;
     }
     seenFor_ = 0;
